@@ -1,0 +1,65 @@
+#pragma once
+// Per-user registry hive kept in one file in the text format of Windows
+// registry exports ("Windows Registry Editor Version 5.00"). Keys are given
+// relative to HKEY_CURRENT_USER with backslashes ("Software\\ZEM\\ZEMlisto").
+//
+// Every operation locks the file (flock), re-reads it, and - for changes -
+// writes a temporary file, fsyncs it and renames it over the hive, so two
+// programs sharing the hive never lose each other's values and a crash never
+// leaves a half-written file. Unknown keys, values and value types are kept.
+// A hive that cannot be parsed is never overwritten: it is renamed aside and
+// treated as empty; recoveryNote() says what happened so the caller can log it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+enum class RegType { String, Dword, Binary, Other };
+
+struct RegValue {
+    RegType type = RegType::String;
+    QString text;          // String
+    quint32 dword = 0;     // Dword
+    QByteArray bytes;      // Binary (hex:)
+    QString raw;           // Other: the data part exactly as stored, e.g. hex(2):41,00,...
+
+    static RegValue string(const QString& s);
+    static RegValue fromDword(quint32 v);
+    static RegValue binary(const QByteArray& b);
+    bool operator==(const RegValue&) const = default;
+};
+
+class RegistryHive {
+public:
+    // $ZEM_REGISTRY if set, else $XDG_CONFIG_HOME/zem/HKEY_CURRENT_USER.reg
+    // (XDG default ~/.config).
+    static QString defaultPath();
+
+    explicit RegistryHive(QString path = defaultPath());
+
+    QString path() const { return path_; }
+
+    std::optional<RegValue> value(const QString& key, const QString& name) const;
+    bool keyExists(const QString& key) const;
+    QStringList valueNames(const QString& key) const;
+    QStringList subKeys(const QString& key) const;
+
+    // Changes; each is one locked read-modify-replace of the file. They
+    // return false (and leave the file as it was) when the file cannot be written.
+    bool createKey(const QString& key);                                   // with missing parents
+    bool setValue(const QString& key, const QString& name, const RegValue& v);  // creates the key
+    bool deleteValue(const QString& key, const QString& name);            // missing is no error
+
+    // Text describing a damaged hive that was set aside during this object's
+    // life ("" when none); cleared by the call.
+    QString takeRecoveryNote();
+
+private:
+    QString path_;
+    mutable QString recoveryNote_;
+};
+
+}  // namespace platform
