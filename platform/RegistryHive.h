@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -31,6 +32,8 @@ struct RegValue {
     static RegValue binary(const QByteArray& b);
     bool operator==(const RegValue&) const = default;
 };
+
+struct RegFileContent;  // parsed file, see RegFileFormat.h
 
 class RegistryHive {
 public:
@@ -53,11 +56,21 @@ public:
     bool setValue(const QString& key, const QString& name, const RegValue& v);  // creates the key
     bool deleteValue(const QString& key, const QString& name);            // missing is no error
 
+    // Sets a value computed from the current one (nullopt when missing) within
+    // one locked read-modify-replace, so the decision and the write cannot be
+    // separated by another program's change.
+    bool updateValue(const QString& key, const QString& name,
+                     const std::function<RegValue(const std::optional<RegValue>&)>& compute);
+
     // Text describing a damaged hive that was set aside during this object's
     // life ("" when none); cleared by the call.
     QString takeRecoveryNote();
 
 private:
+    RegFileContent load() const;
+    RegFileContent loadLocked() const;
+    bool modify(const std::function<bool(RegFileContent&)>& change);
+
     QString path_;
     mutable QString recoveryNote_;
 };

@@ -1,0 +1,47 @@
+#pragma once
+// In-memory form of a registry export file and its reader and writer.
+// Key paths are full paths as written between the brackets
+// ("HKEY_CURRENT_USER\\Software\\ZEM"); key and value names compare without
+// regard to case, as the registry does. The empty value name is the key's
+// default value ("@").
+
+#include "platform/RegistryHive.h"
+
+#include <QList>
+
+namespace platform {
+
+struct RegValueEntry {
+    QString name;
+    RegValue value;
+};
+
+struct RegKeyEntry {
+    QString path;
+    QList<RegValueEntry> values;
+
+    RegValueEntry* findValue(const QString& name);
+    const RegValueEntry* findValue(const QString& name) const;
+    bool removeValue(const QString& name);
+};
+
+struct RegFileContent {
+    QList<RegKeyEntry> keys;  // in file order
+
+    RegKeyEntry* findKey(const QString& path);
+    const RegKeyEntry* findKey(const QString& path) const;
+    RegKeyEntry& ensureKey(const QString& path);
+    // A key exists when it is listed or when a listed key lies below it
+    // (importing the file creates missing parents).
+    bool keyExists(const QString& path) const;
+    QStringList subKeys(const QString& path) const;
+};
+
+// Accepts UTF-16 with byte-order mark and UTF-8 (with or without mark).
+// Returns nullopt with a reason in *error when the text is not a registry file.
+std::optional<RegFileContent> parseRegFile(const QByteArray& bytes, QString* error);
+
+// UTF-16LE with byte-order mark and CR LF line ends, as regedit writes it.
+QByteArray writeRegFile(const RegFileContent& content);
+
+}  // namespace platform

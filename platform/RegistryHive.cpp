@@ -1,0 +1,263 @@
+#include "platform/RegistryHive.h"
+
+#include "platform/RegFileFormat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+RegValue RegValue::string(const QString& s) {
+    RegValue v;
+    v.type = RegType::String;
+    v.text = s;
+    return v;
+}
+
+RegValue RegValue::fromDword(quint32 d) {
+    RegValue v;
+    v.type = RegType::Dword;
+    v.dword = d;
+    return v;
+}
+
+RegValue RegValue::binary(const QByteArray& b) {
+    RegValue v;
+    v.type = RegType::Binary;
+    v.bytes = b;
+    return v;
+}
+
+namespace {
+
+const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
+
+// Holds an exclusive flock on "<hive>.lock" for its lifetime. The hive itself
+// is replaced by rename, so locking it directly would lock a stale inode.
+class HiveLock {
+public:
+    explicit HiveLock(const QString& hivePath) {
+        QDir().mkpath(QFileInfo(hivePath).absolutePath());
+        const QByteArray lockPath = QFile::encodeName(hivePath + QStringLiteral(".lock"));
+        fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~HiveLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // closing releases the lock
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+QString fullKeyPath(const QString& key) {
+    QString k = key;
+    while (k.startsWith(QLatin1Char('\\')))
+        k.remove(0, 1);
+    while (k.endsWith(QLatin1Char('\\')))
+        k.chop(1);
+    return k.isEmpty() ? kRoot : kRoot + QLatin1Char('\\') + k;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes the whole file next to the hive, flushes it to disk and renames it
+// over the hive, so readers see either the old or the new file, never a part.
+bool replaceFileAtomically(const QString& path, const QByteArray& content) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QByteArray tmpl = QFile::encodeName(path + QStringLiteral(".tmp-XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    const bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+QString asideName(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+}  // namespace
+
+QString RegistryHive::defaultPath() {
+    const QString explicitPath = qEnvironmentVariable("ZEM_REGISTRY");
+    if (!explicitPath.isEmpty())
+        return explicitPath;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/zem/HKEY_CURRENT_USER.reg");
+}
+
+RegistryHive::RegistryHive(QString path) : path_(std::move(path)) {}
+
+// Reads the hive while the caller holds the lock. A file that cannot be
+// parsed is renamed aside and an empty hive is returned in its place.
+RegFileContent RegistryHive::loadLocked() const {
+    QFile file(path_);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (recoveryNote_.isEmpty())
+            recoveryNote_ = QStringLiteral("Registry file %1 cannot be read (%2); settings were not loaded.")
+                                .arg(path_, file.errorString());
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QString error;
+    std::optional<RegFileContent> parsed = parseRegFile(bytes, &error);
+    if (parsed)
+        return *parsed;
+    const QString aside = asideName(path_);
+    const bool moved = ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) == 0;
+    const QString note = moved
+        ? QStringLiteral("Registry file %1 could not be parsed (%2); it was kept as %3 and the settings start from their defaults.")
+              .arg(path_, error, aside)
+        : QStringLiteral("Registry file %1 could not be parsed (%2) and could not be set aside; the settings start from their defaults.")
+              .arg(path_, error);
+    recoveryNote_ += (recoveryNote_.isEmpty() ? QString() : QStringLiteral("\n")) + note;
+    return {};
+}
+
+RegFileContent RegistryHive::load() const {
+    HiveLock lock(path_);
+    return loadLocked();
+}
+
+bool RegistryHive::modify(const std::function<bool(RegFileContent&)>& change) {
+    HiveLock lock(path_);
+    RegFileContent content = loadLocked();
+    if (!change(content))
+        return true;  // nothing to change
+    return replaceFileAtomically(path_, writeRegFile(content));
+}
+
+std::optional<RegValue> RegistryHive::value(const QString& key, const QString& name) const {
+    const RegFileContent content = load();
+    const RegKeyEntry* k = content.findKey(fullKeyPath(key));
+    if (!k)
+        return std::nullopt;
+    const RegValueEntry* v = k->findValue(name);
+    if (!v)
+        return std::nullopt;
+    return v->value;
+}
+
+bool RegistryHive::keyExists(const QString& key) const {
+    return load().keyExists(fullKeyPath(key));
+}
+
+QStringList RegistryHive::valueNames(const QString& key) const {
+    const RegFileContent content = load();
+    QStringList names;
+    if (const RegKeyEntry* k = content.findKey(fullKeyPath(key)))
+        for (const RegValueEntry& v : k->values)
+            names << v.name;
+    return names;
+}
+
+QStringList RegistryHive::subKeys(const QString& key) const {
+    return load().subKeys(fullKeyPath(key));
+}
+
+bool RegistryHive::createKey(const QString& key) {
+    const QString full = fullKeyPath(key);
+    return modify([&](RegFileContent& c) {
+        if (c.findKey(full))
+            return false;
+        c.ensureKey(full);
+        return true;
+    });
+}
+
+bool RegistryHive::setValue(const QString& key, const QString& name, const RegValue& v) {
+    return updateValue(key, name, [&](const std::optional<RegValue>&) { return v; });
+}
+
+bool RegistryHive::updateValue(const QString& key, const QString& name,
+                               const std::function<RegValue(const std::optional<RegValue>&)>& compute) {
+    const QString full = fullKeyPath(key);
+    return modify([&](RegFileContent& c) {
+        RegKeyEntry& k = c.ensureKey(full);
+        RegValueEntry* existing = k.findValue(name);
+        const RegValue next = compute(existing ? std::optional<RegValue>(existing->value) : std::nullopt);
+        if (existing) {
+            if (existing->value == next)
+                return false;
+            existing->value = next;
+        } else {
+            k.values.append({name, next});
+        }
+        return true;
+    });
+}
+
+bool RegistryHive::deleteValue(const QString& key, const QString& name) {
+    const QString full = fullKeyPath(key);
+    return modify([&](RegFileContent& c) {
+        RegKeyEntry* k = c.findKey(full);
+        return k && k->removeValue(name);
+    });
+}
+
+QString RegistryHive::takeRecoveryNote() {
+    QString note;
+    note.swap(recoveryNote_);
+    return note;
+}
+
+}  // namespace platform

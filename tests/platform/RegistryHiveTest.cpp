@@ -1,0 +1,297 @@
+#include "platform/RegistryHive.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using platform::RegistryHive;
+using platform::RegType;
+using platform::RegValue;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\ZEM\\ZEMlisto");
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray utf16WithBom(const QString& text) {
+    QStringEncoder enc(QStringConverter::Utf16LE);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(enc.encode(text));
+}
+
+QString decodeHiveFile(const QString& path) {
+    const QByteArray bytes = readBytes(path);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << "hive is written as UTF-16LE with byte-order mark";
+    QStringDecoder dec(QStringConverter::Utf16LE);
+    return dec.decode(bytes.mid(2));
+}
+
+RegValue otherValue(const QString& raw) {
+    RegValue v;
+    v.type = RegType::Other;
+    v.raw = raw;
+    return v;
+}
+
+QStringList damagedCopies(const QString& hivePath) {
+    const QFileInfo info(hivePath);
+    return QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+}
+
+class RegistryHiveTest : public ::testing::Test {
+protected:
+    zemtest::ScopedHome home;
+};
+
+}  // namespace
+
+TEST_F(RegistryHiveTest, DefaultPathFollowsEnvironment) {
+    EXPECT_EQ(RegistryHive::defaultPath(), home.registryFile());
+    qunsetenv("ZEM_REGISTRY");
+    EXPECT_EQ(RegistryHive::defaultPath(), home.path() + "/.config/zem/HKEY_CURRENT_USER.reg");
+}
+
+TEST_F(RegistryHiveTest, EveryValueTypeSurvivesARoundTripThroughTheFile) {
+    QByteArray longBinary;
+    for (int i = 0; i < 100; ++i)
+        longBinary.append(char(i * 7));
+    const struct {
+        QString name;
+        RegValue value;
+    } cases[] = {
+        {"Plain", RegValue::string("hello")},
+        {"Escapes", RegValue::string(R"(C:\Music\"Best" of\)")},
+        {"Unicode", RegValue::string(QString::fromUtf8("Ærø – 東京 🎵"))},
+        {"Lines", RegValue::string("first\r\nsecond\nthird")},
+        {"Empty", RegValue::string("")},
+        {"", RegValue::string("the default value")},
+        {"Zero", RegValue::fromDword(0)},
+        {"Big", RegValue::fromDword(0xFFFFFFFFu)},
+        {"Date", RegValue::binary(QByteArray::fromHex("0000000000f0e640"))},
+        {"LongBinary", RegValue::binary(longBinary)},
+        {"NoBytes", RegValue::binary(QByteArray())},
+        {"Expand", otherValue("hex(2):25,00,48,00,4f,00,00,00")},
+        {"Qword", otherValue("hex(b):01,00,00,00,00,00,00,00")},
+    };
+    {
+        RegistryHive writer(home.registryFile());
+        for (const auto& c : cases)
+            ASSERT_TRUE(writer.setValue(kKey, c.name, c.value)) << c.name.toStdString();
+    }
+    RegistryHive reader(home.registryFile());
+    for (const auto& c : cases) {
+        const std::optional<RegValue> v = reader.value(kKey, c.name);
+        ASSERT_TRUE(v.has_value()) << c.name.toStdString();
+        EXPECT_EQ(*v, c.value) << c.name.toStdString();
+    }
+    EXPECT_EQ(reader.valueNames(kKey).size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(reader.takeRecoveryNote(), QString());
+}
+
+TEST_F(RegistryHiveTest, NamesCompareWithoutCaseAndMissingValuesAreNoError) {
+    RegistryHive hive(home.registryFile());
+    ASSERT_TRUE(hive.setValue(kKey, "LogMode", RegValue::string("1")));
+    EXPECT_EQ(hive.value("software\\zem\\zemlisto", "LOGMODE"), RegValue::string("1"));
+    EXPECT_FALSE(hive.value(kKey, "Missing").has_value());
+    EXPECT_FALSE(hive.value("Software\\Nowhere", "LogMode").has_value());
+    EXPECT_TRUE(hive.deleteValue(kKey, "Missing"));
+    EXPECT_TRUE(hive.deleteValue("Software\\Nowhere", "Missing"));
+    EXPECT_TRUE(hive.deleteValue(kKey, "logmode"));
+    EXPECT_FALSE(hive.value(kKey, "LogMode").has_value());
+}
+
+TEST_F(RegistryHiveTest, KeysWithParentsAndSubKeys) {
+    RegistryHive hive(home.registryFile());
+    EXPECT_FALSE(hive.keyExists(kKey));
+    ASSERT_TRUE(hive.createKey(kKey + "\\WindowPosition"));
+    ASSERT_TRUE(hive.createKey("Software\\ZEM\\Common"));
+    EXPECT_TRUE(hive.keyExists(kKey));
+    EXPECT_TRUE(hive.keyExists("Software\\ZEM"));
+    EXPECT_TRUE(hive.keyExists(kKey + "\\WindowPosition"));
+    EXPECT_FALSE(hive.keyExists("Software\\ZE"));
+    EXPECT_EQ(hive.subKeys("Software\\ZEM"), QStringList({"ZEMlisto", "Common"}));
+    EXPECT_EQ(hive.subKeys(kKey), QStringList({"WindowPosition"}));
+    EXPECT_TRUE(hive.valueNames(kKey + "\\WindowPosition").isEmpty());
+}
+
+TEST_F(RegistryHiveTest, WrittenFileIsARegeditImportFile) {
+    RegistryHive hive(home.registryFile());
+    ASSERT_TRUE(hive.setValue(kKey, "LogMode", RegValue::string("1")));
+    ASSERT_TRUE(hive.setValue(kKey, "Encoding", RegValue::fromDword(0xFFFFFFFF)));
+    ASSERT_TRUE(hive.setValue(kKey, "NextCheck", RegValue::binary(QByteArray::fromHex("0000000000f0e640"))));
+    ASSERT_TRUE(hive.setValue(kKey, "LastSelectedFolder", RegValue::string(R"(D:\My "Music")")));
+    ASSERT_TRUE(hive.setValue(kKey + "\\WindowPosition", "frmMain.Top", RegValue::fromDword(100)));
+    ASSERT_TRUE(hive.setValue(kKey, "Blob", RegValue::binary(QByteArray(30, '\x11'))));
+    const QString expected =
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\ZEM\\ZEMlisto]\r\n"
+        "\"LogMode\"=\"1\"\r\n"
+        "\"Encoding\"=dword:ffffffff\r\n"
+        "\"NextCheck\"=hex:00,00,00,00,00,f0,e6,40\r\n"
+        "\"LastSelectedFolder\"=\"D:\\\\My \\\"Music\\\"\"\r\n"
+        "\"Blob\"=hex:11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,11,\\\r\n"
+        "  11,11,11,11,11,11,11,11\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\ZEM\\ZEMlisto\\WindowPosition]\r\n"
+        "\"frmMain.Top\"=dword:00000064\r\n"
+        "\r\n";
+    EXPECT_EQ(decodeHiveFile(home.registryFile()), expected);
+}
+
+TEST_F(RegistryHiveTest, ForeignContentIsKeptWhenAValueIsWritten) {
+    const QString original =
+        "Windows Registry Editor Version 5.00\n"
+        "\n"
+        "; written by hand\n"
+        "[HKEY_CURRENT_USER\\Software\\Fnp\\CATraxx\\Config]\n"
+        "@=\"default text\"\n"
+        "\"DefaultFolderAudio\"=\"C:\\\\Music\\\\\"\n"
+        "\"Multi\"=hex(7):41,00,00,00,42,00,00,00,\\\n"
+        "  00,00\n"
+        "\"Window\"=hex:01,02,\\\n"
+        "    03,04\n"
+        "\"Strange\"=qword:0000000000000001\n"
+        "\"Broken\"=dword:xyz\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\n"
+        "\"Kept\"=dword:00000001\n";
+    writeBytes(home.registryFile(), original.toUtf8());
+    RegistryHive hive(home.registryFile());
+    ASSERT_TRUE(hive.setValue(kKey, "LogMode", RegValue::string("0")));
+
+    const QString config = "Software\\Fnp\\CATraxx\\Config";
+    EXPECT_EQ(hive.value(config, ""), RegValue::string("default text"));
+    EXPECT_EQ(hive.value(config, "DefaultFolderAudio"), RegValue::string("C:\\Music\\"));
+    EXPECT_EQ(hive.value(config, "Multi"), otherValue("hex(7):41,00,00,00,42,00,00,00,00,00"));
+    EXPECT_EQ(hive.value(config, "Window"), RegValue::binary(QByteArray::fromHex("01020304")));
+    EXPECT_EQ(hive.value(config, "Strange"), otherValue("qword:0000000000000001"));
+    EXPECT_EQ(hive.value(config, "Broken"), otherValue("dword:xyz"));
+    EXPECT_EQ(hive.value(kKey, "LogMode"), RegValue::string("0"));
+    const QString text = decodeHiveFile(home.registryFile());
+    EXPECT_TRUE(text.contains("[HKEY_LOCAL_MACHINE\\Software\\Elsewhere]\r\n\"Kept\"=dword:00000001\r\n"));
+    EXPECT_TRUE(text.contains("@=\"default text\"\r\n"));
+    EXPECT_TRUE(damagedCopies(home.registryFile()).isEmpty());
+}
+
+TEST_F(RegistryHiveTest, ReadsEveryTextEncodingRegeditWrites) {
+    const QString text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\ZEM\\ZEMlisto]\r\n"
+        "\"Name\"=\"Ærø\"\r\n";
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16LE with mark", utf16WithBom(text)},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-8", text.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        writeBytes(home.registryFile(), c.bytes);
+        RegistryHive hive(home.registryFile());
+        EXPECT_EQ(hive.value(kKey, "Name"), RegValue::string(QString::fromUtf8("Ærø"))) << c.label;
+        EXPECT_EQ(hive.takeRecoveryNote(), QString()) << c.label;
+    }
+}
+
+TEST_F(RegistryHiveTest, DamagedHiveIsSetAsideAndNeverOverwritten) {
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"binary garbage", QByteArray::fromHex("00ff13fe8090a0b0c0d0e0f0")},
+        {"no header", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n"},
+        {"unterminated text", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X]\n\"a\"=\"b\n"},
+        {"value outside a key", "Windows Registry Editor Version 5.00\n\"a\"=\"b\"\n"},
+        {"stray line", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X]\nnonsense\n"},
+        {"bad key line", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X\n"},
+        {"odd UTF-16", QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(home.registryFile());
+        for (const QString& old : damagedCopies(home.registryFile()))
+            QFile::remove(QFileInfo(home.registryFile()).absolutePath() + "/" + old);
+        writeBytes(home.registryFile(), c.bytes);
+
+        RegistryHive hive(home.registryFile());
+        EXPECT_FALSE(hive.value(kKey, "a").has_value()) << c.label;
+        const QStringList aside = damagedCopies(home.registryFile());
+        ASSERT_EQ(aside.size(), 1) << c.label;
+        const QString asidePath = QFileInfo(home.registryFile()).absolutePath() + "/" + aside.first();
+        EXPECT_EQ(readBytes(asidePath), c.bytes) << c.label;
+        const QString note = hive.takeRecoveryNote();
+        EXPECT_TRUE(note.contains(asidePath)) << c.label << ": " << note.toStdString();
+        EXPECT_EQ(hive.takeRecoveryNote(), QString()) << c.label;
+
+        ASSERT_TRUE(hive.setValue(kKey, "a", RegValue::string("fresh"))) << c.label;
+        EXPECT_EQ(RegistryHive(home.registryFile()).value(kKey, "a"), RegValue::string("fresh")) << c.label;
+        EXPECT_EQ(readBytes(asidePath), c.bytes) << c.label;
+    }
+}
+
+TEST_F(RegistryHiveTest, EmptyFileIsAnEmptyHive) {
+    writeBytes(home.registryFile(), QByteArray());
+    RegistryHive hive(home.registryFile());
+    EXPECT_FALSE(hive.keyExists(kKey));
+    EXPECT_TRUE(damagedCopies(home.registryFile()).isEmpty());
+    EXPECT_EQ(hive.takeRecoveryNote(), QString());
+}
+
+TEST_F(RegistryHiveTest, UnwritableLocationReportsFailureAndKeepsTheFile) {
+    const QString blocker = home.path() + "/blocker";
+    writeBytes(blocker, "a file where a folder should be");
+    RegistryHive hive(blocker + "/zem/HKEY_CURRENT_USER.reg");
+    EXPECT_FALSE(hive.setValue(kKey, "a", RegValue::string("b")));
+    EXPECT_EQ(readBytes(blocker), QByteArray("a file where a folder should be"));
+
+}
+
+TEST_F(RegistryHiveTest, ConcurrentWritersInSeparateProcessesLoseNoValue) {
+    constexpr int kWriters = 4;
+    constexpr int kValuesEach = 100;
+    {
+        RegistryHive seed(home.registryFile());
+        ASSERT_TRUE(seed.setValue("Software\\Seed", "Before", RegValue::fromDword(7)));
+    }
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(ZEM_REGISTRY_WRITER, {home.registryFile(), QStringLiteral("w%1_").arg(w), QString::number(kValuesEach)});
+        writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    RegistryHive hive(home.registryFile());
+    EXPECT_EQ(hive.value("Software\\Seed", "Before"), RegValue::fromDword(7));
+    EXPECT_EQ(hive.valueNames("Software\\ZEM\\Concurrent").size(), kWriters * kValuesEach);
+    EXPECT_EQ(hive.valueNames("Software\\ZEM\\Concurrent\\Numbers").size(), kWriters * kValuesEach);
+    for (int w = 0; w < kWriters; ++w) {
+        for (int n = 0; n < kValuesEach; ++n) {
+            const QString name = QStringLiteral("w%1_%2").arg(w).arg(n);
+            EXPECT_EQ(hive.value("Software\\ZEM\\Concurrent", name), RegValue::string(name));
+            EXPECT_EQ(hive.value("Software\\ZEM\\Concurrent\\Numbers", name), RegValue::fromDword(quint32(n)));
+        }
+    }
+    const QFileInfo info(home.registryFile());
+    EXPECT_TRUE(QDir(info.absolutePath()).entryList({info.fileName() + ".tmp-*"}).isEmpty());
+    EXPECT_EQ(hive.takeRecoveryNote(), QString());
+}
