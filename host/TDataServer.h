@@ -1,0 +1,57 @@
+#pragma once
+// Client of the host catalogue application's data server on the D-Bus session
+// bus. Every call that fails raises DataServerError carrying the bus error's
+// message, as an automation error would.
+
+#include <QDBusConnection>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+class DataServerError : public std::runtime_error {
+public:
+    explicit DataServerError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class TDataServer {
+public:
+    explicit TDataServer(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // Automatic connection and automatic quit are kept only as switches; the
+    // program turns both off and connects explicitly.
+    bool AutoConnect = false;
+    bool AutoQuit = false;
+
+    // Attach to the server that a running host owns.
+    void ConnectToRunningInstance();
+    // Start a new server through bus activation and attach to it.
+    void ConnectToNewInstance();
+    bool Connected() const { return connected_; }
+    void Disconnect() { connected_ = false; }
+
+    QString Version();
+    QString Database();
+    QString TemplateFolder();
+    void SetExtractImages(bool on);
+    void SetUseExternalImageFilename(bool on);
+    void SetImageFileAutoDelete(bool on);
+    QString TempFolder();
+    void SetTempFolder(const QString& folder);
+    QString SelectedRecords();
+    // The host writes the playlist's audio paths into Filename; the reply may
+    // name another file, which replaces Filename.
+    void GenerateM3UPlaylist(int PlaylistID, QString& Filename);
+    void Quit();
+
+private:
+    void ensureConnected();
+    QVariant getProperty(const char* name);
+    void setProperty(const char* name, const QVariant& value);
+    QDBusConnection bus_;
+    bool connected_ = false;
+};

@@ -1,0 +1,145 @@
+// catraxx-dataserver: a headless stand-in for the catalogue application's data
+// server. It owns the bus name CATraxx.DataServer on the session bus and serves
+// one catalogue file, so ZEMlisto can run on Linux.
+
+#include "host/DataServerNames.h"
+#include "platform/RegistryIniFile.h"
+#include "tools/dataserver/DataServerAdaptor.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> g_terminate{false};
+
+void onTerminationSignal(int) { g_terminate = true; }
+
+constexpr int kExitUsage = 2;
+
+const char* kDescription =
+    "Stand-in for the CATraxx data server. Owns the bus name CATraxx.DataServer on the\n"
+    "session bus and serves the object /CATraxx/DataServer (interface CATraxx.IDataServer)\n"
+    "until Quit is called or a termination signal arrives.\n\n"
+    "The folder and editor options are written to the host's registry settings\n"
+    "(Software\\Fnp\\CATraxx, section Config) in the shared registry hive file.";
+
+int failUsage(const QString& message) {
+    std::fprintf(stderr, "catraxx-dataserver: %s\n", qPrintable(message));
+    return kExitUsage;
+}
+
+struct HostSetting {
+    const char* option;
+    const char* valueName;
+};
+
+const HostSetting kHostSettings[] = {
+    {"audio-folder", "DefaultFolderAudio"},
+    {"image-folder", "DefaultFolderImage"},
+    {"editor", "XSLEditor"},
+    {"data-folder", "DataFolder"},
+};
+
+bool writeHostSettings(const QCommandLineParser& parser, QString& error) {
+    bool any = false;
+    for (const auto& s : kHostSettings)
+        any = any || parser.isSet(s.option);
+    if (!any)
+        return true;
+    auto hive = std::make_shared<platform::RegistryHive>();
+    platform::RegistryIniFile ini(hive, QStringLiteral("Software\\Fnp\\CATraxx"));
+    for (const auto& s : kHostSettings) {
+        if (parser.isSet(s.option) && !ini.WriteString("Config", s.valueName, parser.value(s.option))) {
+            error = QStringLiteral("cannot write the registry settings to %1").arg(hive->path());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("catraxx-dataserver");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addHelpOption();
+    parser.addOptions({
+        {"database", "Catalogue file reported as Database (default: none open).", "FILE"},
+        {"selected", "Text reported as SelectedRecords, e.g. \"Album,12,15\" (default: empty).", "TEXT"},
+        {"version", "Text reported as Version (default: 9.0.0.0).", "TEXT"},
+        {"template-folder", "Folder reported as TemplateFolder.", "DIR"},
+        {"audio-folder", "Write the host's default audio folder setting.", "DIR"},
+        {"image-folder", "Write the host's default image folder setting.", "DIR"},
+        {"editor", "Write the host's preferred editor setting.", "PROGRAM"},
+        {"data-folder", "Write the host's data folder setting.", "DIR"},
+    });
+    if (!parser.parse(QCoreApplication::arguments()))
+        return failUsage(parser.errorText() + "\nTry --help.");
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return failUsage("unexpected argument: " + parser.positionalArguments().first() + "\nTry --help.");
+
+    DataServerState state;
+    if (parser.isSet("version"))
+        state.version = parser.value("version");
+    state.selected = parser.value("selected");
+    state.templateFolder = parser.value("template-folder");
+    if (parser.isSet("database")) {
+        const QFileInfo db(parser.value("database"));
+        if (!db.isFile())
+            return failUsage("catalogue file not found: " + parser.value("database"));
+        state.database = db.absoluteFilePath();
+    }
+
+    QString error;
+    if (!writeHostSettings(parser, error))
+        return failUsage(error);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return failUsage("cannot reach the session bus: " + bus.lastError().message());
+
+    QObject root;
+    auto* adaptor = new DataServerAdaptor(&root, state);
+    QObject::connect(adaptor, &DataServerAdaptor::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (!bus.registerObject(host::kObjectPath, &root))
+        return failUsage("cannot register the data server object: " + bus.lastError().message());
+    const auto reply = bus.interface()->registerService(host::kServiceName,
+                                                        QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        return failUsage(QStringLiteral("the bus name %1 is already owned by another process").arg(host::kServiceName));
+
+    std::signal(SIGTERM, onTerminationSignal);
+    std::signal(SIGINT, onTerminationSignal);
+    std::signal(SIGHUP, onTerminationSignal);
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [] {
+        if (g_terminate)
+            QCoreApplication::quit();
+    });
+    signalPoll.start(100);
+
+    std::fprintf(stdout, "catraxx-dataserver: serving %s\n",
+                 state.database.isEmpty() ? "no catalogue" : qPrintable(state.database));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    bus.unregisterService(host::kServiceName);
+    return rc;
+}
