@@ -1,0 +1,23 @@
+#pragma once
+// The running processes with the paths of their programs, from /proc.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+struct RunningProcess {
+    qint64 pid = 0;
+    QString exePath;      // target of /proc/<pid>/exe; empty when not readable
+    QString commandPath;  // first argument of /proc/<pid>/cmdline (e.g. the Windows path under Wine)
+};
+
+// Ordered by process id; nullopt when the list cannot be made.
+std::optional<QList<RunningProcess>> runningProcesses();
+
+// The file-name part of a path in either form: the text after the last "/"
+// or "\", or after a leading drive "X:".
+QString fileNamePart(const QString& path);
+
+}  // namespace platform

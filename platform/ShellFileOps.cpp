@@ -1,0 +1,175 @@
+#include "platform/ShellFileOps.h"
+
+#include "platform/PathForms.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+fs::path toFsPath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+int codeForError(const std::error_code& ec) {
+    switch (ec.value()) {
+    case 0:
+        return ShellResult::Ok;
+    case ENOENT:
+        return ShellResult::FileNotFound;
+    case ENOTDIR:
+    case EEXIST:  // a file stands where a folder is needed
+        return ShellResult::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ShellResult::AccessDenied;
+    default:
+        return ec.value();
+    }
+}
+
+// Why a path that does not exist is missing: its file or its folder.
+int missingCode(const fs::path& p) {
+    std::error_code ec;
+    const fs::path parent = p.parent_path();
+    if (parent.empty() || fs::is_directory(parent, ec))
+        return ShellResult::FileNotFound;
+    return ShellResult::PathNotFound;
+}
+
+fs::path withoutTrailingSlashes(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return toFsPath(path);
+}
+
+bool existsNoFollow(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+int copyInto(const fs::path& src, const fs::path& dest) {
+    std::error_code ec;
+    if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec))
+        return ShellResult::SameFile;
+    if (fs::is_directory(src, ec)) {
+        fs::copy(src, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        return codeForError(ec);
+    }
+    fs::copy_file(src, dest, fs::copy_options::overwrite_existing, ec);
+    return codeForError(ec);
+}
+
+}  // namespace
+
+int shellCopy(const QString& source, const QString& target) {
+    if (source.isEmpty() || isWindowsFormPath(source) || target.isEmpty() || isWindowsFormPath(target))
+        return source.isEmpty() ? ShellResult::FileNotFound : ShellResult::PathNotFound;
+    const fs::path src = withoutTrailingSlashes(source);
+    if (!existsNoFollow(src))
+        return missingCode(src);
+    std::error_code ec;
+    const fs::path targetPath = withoutTrailingSlashes(target);
+    const bool targetIsFolder = target.endsWith(QLatin1Char('/')) || fs::is_directory(targetPath, ec);
+    const fs::path folder = targetIsFolder ? targetPath : targetPath.parent_path();
+    const fs::path dest = targetIsFolder ? targetPath / src.filename() : targetPath;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec)
+            return codeForError(ec);
+    }
+    return copyInto(src, dest);
+}
+
+int shellDelete(const QString& path) {
+    if (path.isEmpty() || isWindowsFormPath(path))
+        return path.isEmpty() ? ShellResult::FileNotFound : ShellResult::PathNotFound;
+    const fs::path p = withoutTrailingSlashes(path);
+    std::error_code ec;
+    if (fs::weakly_canonical(fs::absolute(p, ec), ec) == fs::path("/"))
+        return ShellResult::AccessDenied;  // never empty the whole file system
+    if (!existsNoFollow(p))
+        return missingCode(p);
+    fs::remove_all(p, ec);
+    return codeForError(ec);
+}
+
+namespace {
+
+QString unquoted(const QString& file) {
+    if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
+        return file.mid(1, file.size() - 2);
+    return file;
+}
+
+bool isAddress(const QString& file) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(file).hasMatch();
+}
+
+int openWithDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url) ? ShellExecResult::Ok : ShellExecResult::NoAssociation;
+}
+
+// The file as the shell would find it: as given, or a bare program name on PATH.
+QString resolveFile(const QString& file) {
+    if (QFileInfo::exists(file))
+        return QFileInfo(file).absoluteFilePath();
+    if (!file.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(file);
+    return QString();
+}
+
+int missingFileCode(const QString& file) {
+    if (!file.contains(QLatin1Char('/')))
+        return ShellExecResult::FileNotFound;
+    return missingCode(toFsPath(file)) == ShellResult::FileNotFound ? ShellExecResult::FileNotFound
+                                                                     : ShellExecResult::PathNotFound;
+}
+
+int openFile(const QString& path, const QString& params) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.isExecutable()) {
+        const QStringList args = params.isEmpty() ? QStringList() : QStringList{params};
+        return QProcess::startDetached(path, args) ? ShellExecResult::Ok : ShellExecResult::AccessDenied;
+    }
+    return openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+}  // namespace
+
+int shellExecute(const QString& operation, const QString& file, const QString& params) {
+    const QString verb = operation.isEmpty() ? QStringLiteral("open") : operation.toLower();
+    const QString target = unquoted(file);
+    if (verb != QLatin1String("open") && verb != QLatin1String("explore"))
+        return ShellExecResult::NoAssociation;
+    if (target.isEmpty())
+        return ShellExecResult::FileNotFound;
+    if (isWindowsFormPath(target))
+        return ShellExecResult::PathNotFound;
+    if (verb == QLatin1String("open") && isAddress(target))
+        return openWithDesktop(QUrl(target));
+    const QString resolved = resolveFile(target);
+    if (resolved.isEmpty())
+        return missingFileCode(target);
+    if (verb == QLatin1String("explore"))
+        return QFileInfo(resolved).isDir() ? openWithDesktop(QUrl::fromLocalFile(resolved))
+                                           : ShellExecResult::FileNotFound;
+    return openFile(resolved, params);
+}
+
+}  // namespace platform

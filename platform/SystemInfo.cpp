@@ -1,0 +1,50 @@
+#include "platform/SystemInfo.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString computerName() {
+    return QSysInfo::machineHostName();
+}
+
+QString loginName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
+}
+
+QString productName() {
+    return QSysInfo::prettyProductName();
+}
+
+QSize primaryScreenSize() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+int scrollBarExtent() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0;
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+QString documentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#include "util/ZEMfunctions.h"
+
+#include "catalogue/ZEM_classes.h"
+#include "platform/PathForms.h"
+#include "platform/PeVersion.h"
+#include "platform/ProcessList.h"
+#include "platform/ShellFileOps.h"
+#include "platform/SystemInfo.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <sys/stat.h>
+
+// ---- shell file operations and execution ------------------------------------
+
+QString FileOpErrorText(int code, bool aborted) {
+    QString text;
+    switch (code) {
+    case 0: break;
+    case 2: text = QStringLiteral("File/Folder not found"); break;
+    case 3: text = QStringLiteral("Path not found"); break;
+    case 5: text = QStringLiteral("Access denied"); break;
+    case 113: text = QStringLiteral("Source & destination files are the same file"); break;
+    case 117: text = QStringLiteral("Operation cancelled!"); break;
+    case 124: text = QStringLiteral("Invalide source/destination path"); break;
+    case 1223: text = QStringLiteral("Operation canceled"); break;
+    default: text = QStringLiteral("Errorcode: ") + QString::number(code); break;
+    }
+    return aborted ? QStringLiteral("Aborted! ") + text : text;
+}
+
+QString ShellDelete(const QString& path, int /*flags: no confirmations or progress exist here*/) {
+    return FileOpErrorText(platform::shellDelete(path), false);
+}
+
+QString ShellCopyToFolder(const QString& source, const QString& target) {
+    return FileOpErrorText(platform::shellCopy(source, target), false);
+}
+
+namespace {
+
+QString ShellExecuteErrorText(int value) {
+    switch (value) {
+    case 2: return QStringLiteral("File not found");
+    case 3: return QStringLiteral("Path not found");
+    case 5: return QStringLiteral("Access denied");
+    case 8: return QStringLiteral("Not enough memory");
+    case 26: return QStringLiteral("Sharing violation");
+    case 27: return QStringLiteral("Filename association incomplete or invalid");
+    case 28: return QStringLiteral("DDE request timed out");
+    case 29: return QStringLiteral("DDE transaction failed");
+    case 30: return QStringLiteral("DDE busy");
+    case 31: return QStringLiteral("No application associated with the given filename extension");
+    case 32: return QStringLiteral("Dynamic-link library not found");
+    default: return QStringLiteral("Unknown error");
+    }
+}
+
+bool ShellExecuteResult(int value, QString& errorText) {
+    if (value > 32) {
+        errorText.clear();
+        return true;
+    }
+    errorText = ShellExecuteErrorText(value);
+    return false;
+}
+
+}  // namespace
+
+bool ShellExecuteParams(const QString& operation, const QString& file, const QString& params, int /*showCmd*/,
+                        QString& errorText) {
+    errorText.clear();
+    return ShellExecuteResult(platform::shellExecute(operation, file, params), errorText);
+}
+
+bool ShellExecuteFile(const QString& operation, const QString& file, int /*showCmd*/, QString& errorText) {
+    errorText.clear();
+    return ShellExecuteResult(platform::shellExecute(operation, file, QString()), errorText);
+}
+
+// ---- version numbers --------------------------------------------------------
+
+QString VersionToText(int packed, int parts) {
+    // Two digits each for minor, release and build; whatever is left is the major
+    // part, so a major version above 99 is not cut off.
+    const int value = std::max(packed, 0);
+    const QString a = QString::number(value / 1000000);
+    const QString b = QStringLiteral(".") + QString::number(value / 10000 % 100);
+    QString c = QStringLiteral(".") + QString::number(value / 100 % 100);
+    QString d = QStringLiteral(".") + QString::number(value % 100);
+    if (c == QLatin1String(".0"))
+        c.clear();
+    if (d == QLatin1String(".0"))
+        d.clear();
+    switch (parts) {
+    case 1: return a;
+    case 2: return a + b;
+    case 3: return a + b + c;
+    default: return a + b + c + d;
+    }
+}
+
+int VersionToNumber(const QString& text) {
+    static constexpr int64_t kWeights[] = {1000000, 10000, 100, 1};
+    int64_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const int item = DelimitedItem(text, QStringLiteral("."), i + 1, true).toInt(&ok);
+        sum += (ok ? item : 0) * kWeights[i];
+    }
+    return int(int32_t(uint32_t(uint64_t(sum))));  // wraps like 32-bit arithmetic
+}
+
+// ---- delimited texts --------------------------------------------------------
+
+namespace {
+
+// Removes leading and trailing blanks and control characters.
+QString TrimBlanksAndControls(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+}  // namespace
+
+QString DelimitedItem(const QString& text, const QString& delimiter, int index, bool trim) {
+    if (text.isEmpty())
+        return QString();
+    QString remaining = text;
+    QString item;
+    int i = 1;
+    bool found = true;
+    while (i <= index && found) {
+        const qsizetype at = delimiter.isEmpty() ? -1 : remaining.indexOf(delimiter);
+        found = at >= 0;
+        if (found) {
+            item = remaining.left(at);
+            remaining.remove(0, at + delimiter.size());
+            ++i;
+        } else {
+            item = remaining;
+        }
+    }
+    if (i < index || index < 1)
+        return QString();
+    return trim ? TrimBlanksAndControls(item) : item;
+}
+
+int DelimitedCount(const QString& text, const QString& delimiter) {
+    return 1 + (delimiter.isEmpty() ? 0 : int(text.count(delimiter)));
+}
+
+// ---- paths ------------------------------------------------------------------
+
+namespace {
+
+QString WithTrailingSeparator(const QString& path, QChar separator) {
+    return platform::endsWithSeparator(path) ? path : path + separator;
+}
+
+QChar SeparatorFor(const QString& path) {
+    return platform::isWindowsFormPath(path) ? QLatin1Char('\\') : QLatin1Char('/');
+}
+
+}  // namespace
+
+QString CombineAudioPath(const QString& baseFolder, const QString& folder, const QString& fileName) {
+    if (folder.isEmpty() && fileName.isEmpty())
+        return QString();
+    if (platform::isAbsoluteHostPath(folder))
+        return WithTrailingSeparator(folder, SeparatorFor(folder)) + fileName;
+    const QChar separator = SeparatorFor(baseFolder);
+    QString base = baseFolder;
+    if (platform::endsWithSeparator(base))
+        base.chop(1);
+    const QString relative = folder.startsWith(QLatin1Char('/')) || folder.startsWith(QLatin1Char('\\'))
+                                 ? folder
+                                 : separator + folder;
+    return base + WithTrailingSeparator(relative, separator) + fileName;
+}
+
+QString RunningProgramPath(const QString& programFileName) {
+    const std::optional<QList<platform::RunningProcess>> processes = platform::runningProcesses();
+    if (!processes)
+        return QString();
+    const auto matches = [&](const QString& path) {
+        return !path.isEmpty() && platform::fileNamePart(path).compare(programFileName, Qt::CaseInsensitive) == 0;
+    };
+    for (const platform::RunningProcess& p : *processes) {
+        if (matches(p.exePath))
+            return p.exePath;
+        if (matches(p.commandPath))
+            return p.commandPath;
+    }
+    return QString();
+}
+
+// ---- images -----------------------------------------------------------------
+
+void FillImageInfo(TAlbumItem& item) {
+    if (item.ImageFn().isEmpty() || platform::isWindowsFormPath(item.ImageFn()) || !QFileInfo(item.ImageFn()).isFile())
+        return;
+    const QImage image(item.ImageFn());
+    if (image.isNull())
+        throw std::runtime_error("The picture " + item.ImageFn().toStdString() + " cannot be loaded");
+    item.SetImageWidth(image.width());
+    item.SetImageHeight(image.height());
+    item.SetImageType_str(ImageTypeText(item.ImageType()));
+    item.SetImageSize(int(int32_t(uint32_t(uint64_t(FileSizeOf(item.ImageFn()))))));
+}
+
+QString ImageTypeText(int type) {
+    switch (type) {
+    case 0: return QStringLiteral("BMP");
+    case 1: return QStringLiteral("GIF");
+    case 2: return QStringLiteral("JPG");
+    case 3: return QStringLiteral("PNG");
+    case 98: return QStringLiteral("No file");
+    default: return QStringLiteral("???");
+    }
+}
+
+QString VariantToText(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+// ---- files and folders ------------------------------------------------------
+
+QString DocumentsFolder(bool withBackslash) {
+    const QString folder = platform::documentsFolder();
+    // An unknown folder stays empty even with the flag: a lone "/" would name the root.
+    if (folder.isEmpty())
+        return QString();
+    return withBackslash ? folder + QLatin1Char('/') : folder;
+}
+
+QString FileVersionText(const QString& path) {
+    if (path.isEmpty() || platform::isWindowsFormPath(path))
+        return QString();
+    return platform::peFileVersion(path);
+}
+
+int64_t FileSizeOf(const QString& path) {
+    struct stat st {};
+    if (platform::isWindowsFormPath(path) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        throw std::runtime_error("Cannot read the attributes of " + path.toStdString());
+    return S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+}
+
+double FileDateOf(const QString& path) {
+    if (path.isEmpty() || platform::isWindowsFormPath(path))
+        return -1;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return -1;
+    return DateToDouble(info.lastModified().toLocalTime());
+}
+
+QString UrlFileName(const QString& address) {
+    const qsizetype slash = address.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? address : address.mid(slash + 1);
+}
+
+// ---- system facts -----------------------------------------------------------
+
+QString OSProductName() {
+    const QString servicePack;  // Linux distributions have none
+    return platform::productName() + QLatin1Char(' ') + servicePack;
+}
+
+bool IsWindows7() {
+    return false;
+}
+
+bool IsWindowsVista() {
+    return false;
+}
+
+QString LocalComputerName() {
+    return platform::computerName();
+}
+
+QString LocalUserName() {
+    return platform::loginName();
+}
+
+int ScreenHeightPixels() {
+    return platform::primaryScreenSize().height();
+}
+
+int ScreenWidthPixels() {
+    return platform::primaryScreenSize().width();
+}
+
+// ---- dates ------------------------------------------------------------------
+
+namespace {
+
+const QDate kDateZero(1899, 12, 30);
+constexpr double kMsecsPerDay = 86400000.0;
+
+}  // namespace
+
+double DateToDouble(const QDateTime& dt) {
+    const double days = double(kDateZero.daysTo(dt.date()));
+    const double fraction = dt.time().msecsSinceStartOfDay() / kMsecsPerDay;
+    // Before the zero date the whole days count down while the time of day still counts up.
+    return days < 0 ? days - fraction : days + fraction;
+}
+
+QDateTime DoubleToDate(double d) {
+    const double whole = std::trunc(d);
+    const double fraction = std::fabs(d - whole);
+    const QDate date = kDateZero.addDays(qint64(whole));
+    const int msecs = std::min(int(std::llround(fraction * kMsecsPerDay)), 86399999);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs));
+}
+
+double TodayAsDouble() {
+    return double(kDateZero.daysTo(QDate::currentDate()));
+}
