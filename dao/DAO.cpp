@@ -1,0 +1,353 @@
+#include "dao/DAO.h"
+
+#include "dao/JetProcess.h"
+#include "dao/JetSql.h"
+#include "dao/JetWire.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* DateDeclType = "JETDATE_REAL";
+constexpr int MaxTablesPerStatement = 64;
+
+QString quoted(const QString& file) { return "'" + file + "'"; }
+
+QString quoteIdentifier(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+
+const char* declaredType(uint8_t jetType) {
+    using namespace jetwire;
+    switch (jetType) {
+    case Bool: case Byte: case Int: case LongInt: case Complex: return "INTEGER";
+    case Float: case DoubleType: return "REAL";
+    case DateTime: return DateDeclType;
+    case Binary: case Ole: return "BLOB";
+    default: return "TEXT";
+    }
+}
+
+bool isIntegerType(uint8_t jetType) {
+    using namespace jetwire;
+    return jetType == Byte || jetType == Int || jetType == LongInt;
+}
+
+// Join keys of the catalogue are the integer columns named ...ID.
+bool isJoinKey(const JetColumn& c) { return isIntegerType(c.jetType) && c.name.endsWith("ID", Qt::CaseInsensitive); }
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt*& ref() { return stmt_; }
+    sqlite3_stmt* get() const { return stmt_; }
+    void reset() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void exec(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw DAOException("The catalogue engine failed: " + msg);
+    }
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const DAOValue& v) {
+    switch (v.type()) {
+    case DAOValue::Type::Null: sqlite3_bind_null(stmt, index); break;
+    case DAOValue::Type::Integer: sqlite3_bind_int64(stmt, index, v.toInt64()); break;
+    case DAOValue::Type::Double:
+    case DAOValue::Type::Date: sqlite3_bind_double(stmt, index, v.toDouble()); break;
+    case DAOValue::Type::Text: {
+        const QByteArray t = v.toText().toUtf8();
+        sqlite3_bind_text64(stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case DAOValue::Type::Bytes: {
+        const QByteArray b = v.toBytes();
+        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+DAOValue columnValue(sqlite3_stmt* stmt, int i) {
+    const char* decl = sqlite3_column_decltype(stmt, i);
+    const bool isDate = decl && std::strcmp(decl, DateDeclType) == 0;
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return isDate ? DAOValue::fromDate(double(sqlite3_column_int64(stmt, i)))
+                      : DAOValue::fromInteger(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return isDate ? DAOValue::fromDate(sqlite3_column_double(stmt, i))
+                      : DAOValue::fromDouble(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return DAOValue::fromText(QString::fromUtf8(t, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return DAOValue::fromBytes(QByteArray(b, sqlite3_column_bytes(stmt, i)));
+    }
+    default: return {};
+    }
+}
+
+QString afterPrefix(const QString& text, const QString& prefix) {
+    return text.startsWith(prefix) ? text.mid(prefix.size()).trimmed() : QString();
+}
+
+bool onlyBlanksAndSemicolons(const char* tail) {
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
+    return true;
+}
+
+// Checks that can be made without reading the file's structure, so the
+// common mistakes get a plain message.
+void checkReadableDatabaseFile(const QString& name) {
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists()) throw DAOException("Could not find file " + quoted(name) + ".");
+    if (info.isDir()) throw DAOException(quoted(name) + " is a folder, not a database file.");
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            throw DAOException("No permission to read " + quoted(name) + ".");
+        throw DAOException("Cannot open " + quoted(name) + ": " + QString::fromLocal8Bit(std::strerror(err)) + ".");
+    }
+    char header[32] = {};
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (got == 0) throw DAOException(quoted(name) + " is empty; it is not a database file.");
+    if (got < 0) throw DAOException("Cannot read " + quoted(name) + ".");
+    const bool jet = got >= 20 && header[0] == 0 &&
+                     (std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
+                      std::memcmp(header + 4, "Standard ACE DB", 15) == 0);
+    if (!jet) throw DAOException(quoted(name) + " is not a Jet or Access database file.");
+}
+
+}  // namespace
+
+QString JetVersionText(int versionByte) {
+    switch (versionByte) {
+    case 0: return "3.0";
+    case 1: return "4.0";
+    case 2: return "12.0";
+    case 3: return "14.0";
+    case 4: return "15.0";
+    case 5: return "16.0";
+    case 6: return "17.0";
+    default: return {};
+    }
+}
+
+// ---- fields and recordsets -------------------------------------------------
+
+QString DAOField::GetName() const { return rs_->names_.at(column_); }
+DAOValue DAOField::GetValue() const { return rs_->current(column_); }
+qint64 DAOField::FieldSize() const { return rs_->current(column_).size(); }
+
+DAOValue DAOField::GetChunk(qint64 offset, qint64 count) const {
+    const DAOValue& v = rs_->current(column_);
+    if (v.isNull() || offset < 0 || count <= 0) return {};
+    const QByteArray bytes = v.toBytes();
+    if (offset >= bytes.size()) return {};
+    return DAOValue::fromBytes(bytes.mid(offset, count));
+}
+
+int DAOFields::GetCount() const { return int(rs_->names_.size()); }
+
+DAOField DAOFields::GetItem(const QString& name) const {
+    const int i = rs_->columnIndex(name);
+    if (i < 0) throw DAOException("Item not found in this collection: no field named " + name + ".");
+    return DAOField(rs_, i);
+}
+
+DAOField DAOFields::GetItem(int index) const {
+    if (index < 0 || index >= GetCount()) throw DAOException("Item not found in this collection: no field " +
+                                                             QString::number(index) + ".");
+    return DAOField(rs_, index);
+}
+
+int DAORecordset::columnIndex(const QString& name) const {
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const DAOValue& DAORecordset::current(int column) const {
+    if (GetEOF()) throw DAOException("No current record.");
+    return rows_[position_].at(size_t(column));
+}
+
+void DAORecordset::MoveNext() {
+    if (GetEOF()) throw DAOException("No current record.");
+    ++position_;
+}
+
+DAOValue DAORecordset::GetCollect(const QString& column) const {
+    const int i = columnIndex(column);
+    if (i < 0) throw DAOException("Item not found in this collection: no field named " + column + ".");
+    return current(i);
+}
+
+// ---- database ----------------------------------------------------------------
+
+struct DAODatabase::Impl {
+    QString name;
+    QString reader;
+    JetCatalogue catalogue;
+    sqlite3* db = nullptr;
+    QSet<QString> loaded;  // lower case
+    QStringList loadedNames;
+
+    QString tableNamed(const QString& wanted) const {
+        for (const QString& t : catalogue.tables)
+            if (t.compare(wanted, Qt::CaseInsensitive) == 0) return t;
+        return {};
+    }
+};
+
+DAODatabase::DAODatabase(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+
+DAODatabase::~DAODatabase() { Close(); }
+
+void DAODatabase::Close() {
+    if (d_ && d_->db) sqlite3_close(d_->db);
+    if (d_) d_->db = nullptr;
+}
+
+QString DAODatabase::GetName() const { return d_->name; }
+QString DAODatabase::GetVersion() const { return JetVersionText(d_->catalogue.jetVersion); }
+QStringList DAODatabase::TableNames() const { return d_->catalogue.tables; }
+QStringList DAODatabase::LoadedTables() const { return d_->loadedNames; }
+
+void DAODatabase::loadTable(const QString& name) {
+    sqlite3* db = d_->db;
+    std::vector<JetColumn> columns;
+    Statement insert;
+    exec(db, "BEGIN");
+    try {
+        ReadJetTable(
+            d_->reader, d_->name, name,
+            [&](const std::vector<JetColumn>& cols) {
+                columns = cols;
+                QStringList defs, marks;
+                for (const JetColumn& c : cols) {
+                    defs << quoteIdentifier(c.name) + ' ' + declaredType(c.jetType);
+                    marks << "?";
+                }
+                exec(db, "CREATE TABLE " + quoteIdentifier(name) + " (" + defs.join(", ") + ")");
+                const QByteArray sql =
+                    ("INSERT INTO " + quoteIdentifier(name) + " VALUES (" + marks.join(',') + ")").toUtf8();
+                if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &insert.ref(), nullptr) != SQLITE_OK)
+                    throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
+            },
+            [&](const std::vector<DAOValue>& row) {
+                for (size_t i = 0; i < row.size(); ++i) bindValue(insert.get(), int(i) + 1, row[i]);
+                if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                    throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
+                sqlite3_reset(insert.get());
+            });
+        insert.reset();
+        for (const JetColumn& c : columns)
+            if (isJoinKey(c))
+                exec(db, "CREATE INDEX " + quoteIdentifier("ix_" + name + "_" + c.name) + " ON " +
+                             quoteIdentifier(name) + " (" + quoteIdentifier(c.name) + ")");
+        exec(db, "COMMIT");
+    } catch (...) {
+        insert.reset();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    d_->loaded.insert(name.toLower());
+    d_->loadedNames << name;
+}
+
+std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
+                                                         const QList<DAOValue>& parameters) {
+    if (!d_->db) throw DAOException("The database is closed.");
+    const QByteArray translated = TranslateJetSql(sql).toUtf8();
+    Statement stmt;
+    const char* tail = nullptr;
+    for (int attempt = 0;; ++attempt) {
+        stmt.reset();
+        if (sqlite3_prepare_v2(d_->db, translated.constData(), int(translated.size()), &stmt.ref(), &tail) == SQLITE_OK)
+            break;
+        const QString error = QString::fromUtf8(sqlite3_errmsg(d_->db));
+        QString missing = afterPrefix(error, "no such table:");
+        if (missing.startsWith("main.", Qt::CaseInsensitive)) missing = missing.mid(5);
+        if (!missing.isEmpty()) {
+            const QString table = d_->tableNamed(missing);
+            if (table.isEmpty() || d_->loaded.contains(table.toLower()) || attempt >= MaxTablesPerStatement)
+                throw DAOException("The database engine cannot find the input table or query '" + missing +
+                                   "'. Make sure it exists and that its name is spelled correctly.");
+            loadTable(table);
+            continue;
+        }
+        const QString column = afterPrefix(error, "no such column:");
+        if (!column.isEmpty())
+            throw DAOException("Unknown column '" + column + "' in the statement: " + sql);
+        throw DAOException("Syntax error in the statement (" + error + "): " + sql);
+    }
+    if (!stmt.get()) throw DAOException("The statement is empty.");
+    if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
+    if (!sqlite3_stmt_readonly(stmt.get()))
+        throw DAOException("The catalogue is only read; this statement would change it: " + sql);
+    if (sqlite3_bind_parameter_count(stmt.get()) != parameters.size())
+        throw DAOException(QString("The statement needs %1 parameters, %2 given: ")
+                               .arg(sqlite3_bind_parameter_count(stmt.get()))
+                               .arg(parameters.size()) + sql);
+    for (int i = 0; i < parameters.size(); ++i) bindValue(stmt.get(), i + 1, parameters[i]);
+
+    std::unique_ptr<DAORecordset> rs(new DAORecordset());
+    const int columns = sqlite3_column_count(stmt.get());
+    for (int i = 0; i < columns; ++i) rs->names_ << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<DAOValue> row;
+        row.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt.get(), i));
+        rs->rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw DAOException("The statement failed (" + QString::fromUtf8(sqlite3_errmsg(d_->db)) + "): " + sql);
+    return rs;
+}
+
+// ---- engine ------------------------------------------------------------------
+
+DAOLocalEngine::DAOLocalEngine() : reader_(JetReaderProgram()) {
+    if (reader_.isEmpty())
+        throw DAOException("The database engine is not installed: its reader program zem-jetread was not found.");
+}
+
+std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, bool, bool, const QString&) {
+    checkReadableDatabaseFile(name);
+    auto impl = std::make_unique<DAODatabase::Impl>();
+    impl->name = name;
+    impl->reader = reader_;
+    impl->catalogue = ReadJetCatalogue(reader_, name);
+    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(impl->db);
+        throw DAOException("The catalogue engine cannot start: out of memory.");
+    }
+    return std::unique_ptr<DAODatabase>(new DAODatabase(std::move(impl)));
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The catalogue engine as the catalogue code uses it: an engine opens a
+// Jet/Access database file; the database runs Jet SQL statements and hands
+// out recordsets positioned on their first row; fields give long binary
+// values in chunks. The file is only ever read. Every failure is a
+// DAOException whose message says what went wrong.
+
+#include "dao/DAOException.h"
+#include "dao/DAOValue.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Recordset types of OpenRecordset; every type gives the same read-only rows.
+constexpr int dbOpenTable = 1;
+constexpr int dbOpenDynaset = 2;
+constexpr int dbOpenSnapshot = 4;
+constexpr int dbOpenForwardOnly = 8;
+
+class DAORecordset;
+
+class DAOField {
+public:
+    QString GetName() const;
+    DAOValue GetValue() const;
+    qint64 FieldSize() const;  // bytes of the current row's value (0 for NULL)
+    // Up to `count` bytes from `offset`; NULL when that part is empty.
+    DAOValue GetChunk(qint64 offset, qint64 count) const;
+
+private:
+    friend class DAOFields;
+    DAOField(const DAORecordset* rs, int column) : rs_(rs), column_(column) {}
+    const DAORecordset* rs_;
+    int column_;
+};
+
+class DAOFields {
+public:
+    int GetCount() const;
+    DAOField GetItem(const QString& name) const;  // name ignoring case; throws when absent
+    DAOField GetItem(int index) const;
+
+private:
+    friend class DAORecordset;
+    explicit DAOFields(const DAORecordset* rs) : rs_(rs) {}
+    const DAORecordset* rs_;
+};
+
+class DAORecordset {
+public:
+    DAORecordset(const DAORecordset&) = delete;
+    DAORecordset& operator=(const DAORecordset&) = delete;
+
+    bool GetEOF() const { return position_ >= rows_.size(); }
+    void MoveNext();
+    // The named column of the current row; names match ignoring case.
+    DAOValue GetCollect(const QString& column) const;
+    int GetAbsolutePosition() const { return GetEOF() ? -1 : int(position_); }
+    int GetRecordCount() const { return int(rows_.size()); }
+    DAOFields& GetFields() { return fields_; }
+    QStringList ColumnNames() const { return names_; }
+    void Close() { rows_.clear(); position_ = 0; }
+
+private:
+    friend class DAODatabase;
+    friend class DAOField;
+    friend class DAOFields;
+    DAORecordset() : fields_(this) {}
+    int columnIndex(const QString& name) const;  // -1 when absent
+    const DAOValue& current(int column) const;
+
+    QStringList names_;
+    std::vector<std::vector<DAOValue>> rows_;
+    size_t position_ = 0;
+    DAOFields fields_;
+};
+
+class DAODatabase {
+public:
+    ~DAODatabase();
+    DAODatabase(const DAODatabase&) = delete;
+    DAODatabase& operator=(const DAODatabase&) = delete;
+
+    QString GetName() const;
+    // The version of the file format: "3.0" (Jet 3), "4.0" (Jet 4), "12.0"
+    // (Access 2007), "14.0" (2010), "15.0", "16.0", "17.0" (later Access).
+    QString GetVersion() const;
+
+    // Runs one SELECT statement in Jet SQL. Parameters, when given, fill the
+    // statement's ? marks in order. Tables are read from the file when a
+    // statement first needs them.
+    std::unique_ptr<DAORecordset> OpenRecordset(const QString& sql, int type = dbOpenDynaset,
+                                                const QList<DAOValue>& parameters = {});
+
+    QStringList TableNames() const;   // the file's user tables
+    QStringList LoadedTables() const; // those read so far
+    void Close();
+
+private:
+    friend class DAOLocalEngine;
+    struct Impl;
+    explicit DAODatabase(std::unique_ptr<Impl> impl);
+    void loadTable(const QString& name);
+    std::unique_ptr<Impl> d_;
+};
+
+class DAOLocalEngine {
+public:
+    // Throws DAOException when the engine's reader program is missing.
+    DAOLocalEngine();
+
+    // Opens the file for reading, shared with other programs; `exclusive`,
+    // `readOnly` and `connect` are accepted as DAO takes them, and the file
+    // is read, never written, whatever they say.
+    std::unique_ptr<DAODatabase> OpenDatabase(const QString& name, bool exclusive = false, bool readOnly = false,
+                                              const QString& connect = {});
+
+private:
+    QString reader_;
+};
+
+QString JetVersionText(int versionByte);

@@ -1,0 +1,314 @@
+#include "dao/JetProcess.h"
+
+#include "dao/DAOException.h"
+#include "dao/JetWire.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CatalogueTimeoutMs = 60000;
+constexpr int IdleTimeoutMs = 120000;  // no output for this long: the reader is stuck
+constexpr rlim_t ReaderMemoryLimit = rlim_t(16) << 30;
+constexpr size_t KeptErrorBytes = 16384;
+
+bool executable(const QString& path) { return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), X_OK) == 0; }
+
+// Decodes the reader's byte stream piece by piece as it arrives.
+class StreamDecoder {
+public:
+    void append(const char* data, size_t n) { buf_.append(data, n); }
+    size_t available() const { return buf_.size() - pos_; }
+    bool need(size_t n) const { return available() >= n; }
+    uint8_t u8() { return uint8_t(buf_[pos_++]); }
+    uint32_t u32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(buf_[pos_ + i])) << (8 * i);
+        pos_ += 4;
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= uint64_t(uint8_t(buf_[pos_ + i])) << (8 * i);
+        pos_ += 8;
+        return v;
+    }
+    // A length-prefixed blob, or false (and nothing consumed) when incomplete.
+    bool blob(QByteArray& out) {
+        if (!need(4)) return false;
+        size_t save = pos_;
+        uint32_t len = u32();
+        if (!need(len)) {
+            pos_ = save;
+            return false;
+        }
+        out = QByteArray(buf_.data() + pos_, qsizetype(len));
+        pos_ += len;
+        return true;
+    }
+    bool magic() {
+        if (!need(4) || std::memcmp(buf_.data() + pos_, jetwire::Magic, 4) != 0) return false;
+        pos_ += 4;
+        return true;
+    }
+    size_t mark() const { return pos_; }
+    void rewind(size_t to) { pos_ = to; }
+    void compact() {
+        if (pos_ > (1u << 20)) {
+            buf_.erase(0, pos_);
+            pos_ = 0;
+        }
+    }
+
+private:
+    std::string buf_;
+    size_t pos_ = 0;
+};
+
+class ReaderProcess {
+public:
+    ReaderProcess(const QString& program, const QStringList& args) {
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0) throw DAOException("The database reader cannot be started: " + errnoText());
+        if (pipe2(err, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            throw DAOException("The database reader cannot be started: " + errnoText());
+        }
+        std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+        for (const QString& a : args) argBytes.push_back(QFile::encodeName(a));
+        std::vector<char*> argv;
+        for (QByteArray& a : argBytes) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            rlimit memory{ReaderMemoryLimit, ReaderMemoryLimit};
+            setrlimit(RLIMIT_AS, &memory);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        if (pid_ < 0) {
+            ::close(out[0]);
+            ::close(err[0]);
+            throw DAOException("The database reader cannot be started: " + errnoText());
+        }
+        outFd_ = out[0];
+        errFd_ = err[0];
+    }
+    ~ReaderProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            reap();
+        }
+        if (outFd_ >= 0) ::close(outFd_);
+        if (errFd_ >= 0) ::close(errFd_);
+    }
+
+    // Passes standard output to `consume` as it arrives; false on timeout.
+    bool pump(int idleTimeoutMs, const std::function<void(const char*, size_t)>& consume) {
+        char chunk[65536];
+        while (outFd_ >= 0 || errFd_ >= 0) {
+            pollfd fds[2];
+            int n = 0;
+            if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+            if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+            int ready = ::poll(fds, nfds_t(n), idleTimeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            for (int i = 0; i < n; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+                if (got < 0 && errno == EINTR) continue;
+                const bool isOut = fds[i].fd == outFd_;
+                if (got <= 0) {
+                    ::close(fds[i].fd);
+                    (isOut ? outFd_ : errFd_) = -1;
+                } else if (isOut) {
+                    consume(chunk, size_t(got));
+                } else {
+                    errors_.append(chunk, size_t(got));
+                    if (errors_.size() > KeptErrorBytes) errors_.erase(0, errors_.size() - KeptErrorBytes);
+                }
+            }
+        }
+        return true;
+    }
+
+    int finish() {
+        int status = reap();
+        pid_ = -1;
+        return status;
+    }
+
+    // The reader's own last word, or what stopped it.
+    QString failure(int status) const {
+        const std::string marker = "zem-jetread: ";
+        size_t at = errors_.rfind(marker);
+        if (at != std::string::npos) {
+            std::string line = errors_.substr(at + marker.size());
+            line = line.substr(0, line.find('\n'));
+            return QString::fromUtf8(line.data(), qsizetype(line.size()));
+        }
+        if (WIFSIGNALED(status))
+            return QString("reading the file failed (the reader stopped on signal %1); the file is damaged")
+                .arg(WTERMSIG(status));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "the database reader program cannot be run";
+        return "reading the file failed; the file is damaged";
+    }
+
+private:
+    static QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+    int reap() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    std::string errors_;
+};
+
+QString describe(const QString& file) { return "'" + file + "'"; }
+
+DAOValue decodeValue(StreamDecoder& d, bool& complete) {
+    complete = false;
+    if (!d.need(1)) return {};
+    const size_t start = d.mark();
+    const uint8_t tag = d.u8();
+    QByteArray bytes;
+    switch (tag) {
+    case jetwire::Null: complete = true; return {};
+    case jetwire::Integer:
+    case jetwire::Double:
+    case jetwire::Date: {
+        if (!d.need(8)) break;
+        uint64_t bits = d.u64();
+        complete = true;
+        if (tag == jetwire::Integer) return DAOValue::fromInteger(qint64(bits));
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return tag == jetwire::Double ? DAOValue::fromDouble(v) : DAOValue::fromDate(v);
+    }
+    case jetwire::Text:
+    case jetwire::Bytes:
+        if (!d.blob(bytes)) break;
+        complete = true;
+        return tag == jetwire::Text ? DAOValue::fromText(QString::fromUtf8(bytes)) : DAOValue::fromBytes(bytes);
+    default: throw DAOException("the database reader sent data it should not have");
+    }
+    d.rewind(start);
+    return {};
+}
+
+}  // namespace
+
+QString JetReaderProgram() {
+    const QString fromEnv = qEnvironmentVariable("ZEM_JETREAD");
+    if (!fromEnv.isEmpty()) return executable(fromEnv) ? fromEnv : QString();
+    const QString beside = QFileInfo(QFile::decodeName(QFile::symLinkTarget("/proc/self/exe").toLocal8Bit()))
+                               .absolutePath() + "/zem-jetread";
+    if (executable(beside)) return beside;
+#ifdef ZEM_JETREAD_BUILD_PATH
+    if (executable(ZEM_JETREAD_BUILD_PATH)) return ZEM_JETREAD_BUILD_PATH;
+#endif
+    return {};
+}
+
+JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
+    ReaderProcess reader(program, {"catalogue", file});
+    StreamDecoder d;
+    const bool done = reader.pump(CatalogueTimeoutMs, [&](const char* p, size_t n) { d.append(p, n); });
+    const int status = reader.finish();
+    if (!done) throw DAOException("Cannot open " + describe(file) + ": reading it takes too long; the file is damaged");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw DAOException("Cannot open " + describe(file) + ": " + reader.failure(status));
+    JetCatalogue cat;
+    if (!d.need(9) || !d.magic())
+        throw DAOException("Cannot open " + describe(file) + ": the database reader gave no answer");
+    cat.jetVersion = d.u8();
+    const uint32_t count = d.u32();
+    for (uint32_t i = 0; i < count; ++i) {
+        QByteArray name;
+        if (!d.blob(name)) throw DAOException("Cannot open " + describe(file) + ": the table list is incomplete");
+        cat.tables << QString::fromUtf8(name);
+    }
+    return cat;
+}
+
+void ReadJetTable(const QString& program, const QString& file, const QString& table,
+                  const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+                  const std::function<void(const std::vector<DAOValue>&)>& onRow) {
+    ReaderProcess reader(program, {"table", file, table});
+    StreamDecoder d;
+    std::vector<JetColumn> columns;
+    bool haveColumns = false;
+    bool ended = false;
+    std::vector<DAOValue> row;
+    auto decodeAvailable = [&] {
+        if (!haveColumns) {
+            const size_t start = d.mark();
+            if (!d.need(8)) return;
+            if (!d.magic()) throw DAOException("the database reader sent data it should not have");
+            uint32_t n = d.u32();
+            std::vector<JetColumn> cols;
+            for (uint32_t i = 0; i < n; ++i) {
+                QByteArray name;
+                if (!d.blob(name) || !d.need(1)) {
+                    d.rewind(start);
+                    return;
+                }
+                cols.push_back({QString::fromUtf8(name), d.u8()});
+            }
+            columns = cols;
+            haveColumns = true;
+            onColumns(columns);
+        }
+        while (!ended && d.need(1)) {
+            const size_t start = d.mark();
+            const uint8_t mark = d.u8();
+            if (mark == uint8_t(jetwire::EndMark)) {
+                ended = true;
+                break;
+            }
+            if (mark != uint8_t(jetwire::RowMark)) throw DAOException("the database reader sent data it should not have");
+            row.clear();
+            bool complete = true;
+            for (size_t c = 0; c < columns.size() && complete; ++c) row.push_back(decodeValue(d, complete));
+            if (!complete) {
+                d.rewind(start);
+                break;
+            }
+            onRow(row);
+        }
+        d.compact();
+    };
+    const bool done = reader.pump(IdleTimeoutMs, [&](const char* p, size_t n) {
+        d.append(p, n);
+        decodeAvailable();
+    });
+    const int status = reader.finish();
+    const QString what = "Cannot read table " + table + " of " + describe(file) + ": ";
+    if (!done) throw DAOException(what + "reading it takes too long; the file is damaged");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw DAOException(what + reader.failure(status));
+    if (!ended) throw DAOException(what + "the rows end early; the file is damaged");
+}

@@ -1,0 +1,300 @@
+#include "dao/JetReader.h"
+
+#include "dao/JetWire.h"
+
+#include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace jetreader {
+
+namespace {
+
+constexpr int RowOffsetMask = 0x1fff;
+constexpr size_t OutputChunk = 1 << 20;
+
+struct MdbCloser {
+    void operator()(MdbHandle* m) const { mdb_close(m); }
+};
+using MdbPtr = std::unique_ptr<MdbHandle, MdbCloser>;
+
+struct TableCloser {
+    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class Output {
+public:
+    explicit Output(std::FILE* f) : f_(f) {}
+    std::string& buffer() { return buf_; }
+    bool flushIfFull() { return buf_.size() < OutputChunk || flush(); }
+    bool flush() {
+        bool ok = buf_.empty() || std::fwrite(buf_.data(), 1, buf_.size(), f_) == buf_.size();
+        buf_.clear();
+        return ok && std::fflush(f_) == 0;
+    }
+
+private:
+    std::FILE* f_;
+    std::string buf_;
+};
+
+MdbPtr openDatabase(const std::string& path, uint64_t& pages, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = std::string("cannot open the file: ") + std::strerror(errno);
+        return nullptr;
+    }
+    MdbPtr mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
+    if (!mdb) {
+        error = "the file is not a Jet or Access database (unknown header)";
+        return nullptr;
+    }
+    const auto pageSize = uint64_t(mdb->fmt->pg_size);
+    if (uint64_t(st.st_size) % pageSize != 0 || uint64_t(st.st_size) < 3 * pageSize) {
+        error = "the file is truncated (its size is not a whole number of database pages)";
+        return nullptr;
+    }
+    pages = uint64_t(st.st_size) / pageSize;
+    return mdb;
+}
+
+std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb, std::string& error) {
+    std::vector<MdbCatalogEntry*> tables;
+    GPtrArray* catalogue = mdb_read_catalog(mdb, MDB_TABLE);
+    if (!catalogue) {
+        error = "the list of tables (MSysObjects) cannot be read; the file is damaged";
+        return tables;
+    }
+    for (guint i = 0; i < catalogue->len; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalogue, i));
+        if (mdb_is_user_table(entry)) tables.push_back(entry);
+    }
+    return tables;
+}
+
+TablePtr readDefinition(MdbCatalogEntry* entry, std::string& error) {
+    TablePtr table(mdb_read_table(entry));
+    if (!table) {
+        error = std::string("the definition of table ") + entry->object_name + " cannot be read; the file is damaged";
+        return nullptr;
+    }
+    if (!mdb_read_columns(table.get())) {
+        error = std::string("the columns of table ") + entry->object_name + " cannot be read; the file is damaged";
+        return nullptr;
+    }
+    return table;
+}
+
+// Every page that the table's usage map names must lie inside the file.
+bool checkUsageMap(MdbHandle* mdb, MdbTableDef* table, uint64_t pages, std::string& error) {
+    guint32 page = 0;
+    for (;;) {
+        gint32 next = mdb_map_find_next(mdb, table->usage_map, guint(table->map_sz), page);
+        if (next == 0) return true;
+        if (next < 0 || guint32(next) <= page) {
+            error = std::string("the page map of table ") + table->name + " is damaged";
+            return false;
+        }
+        if (uint64_t(next) >= pages) {
+            error = std::string("table ") + table->name + " lies partly beyond the end of the file (page " +
+                    std::to_string(next) + " of " + std::to_string(pages) + "); the file is truncated";
+            return false;
+        }
+        page = guint32(next);
+    }
+}
+
+std::string utf8Of(MdbHandle* mdb, const char* src, size_t len) {
+    std::string out(len * 3 + 16, '\0');
+    int n = mdb_unicode2ascii(mdb, src, len, out.data(), out.size());
+    out.resize(size_t(std::max(n, 0)));
+    return out;
+}
+
+// Long values (memo and OLE) live in the row, in one long-value row, or in a
+// chain of long-value rows; a damaged chain must not loop or overrun.
+bool readLongValue(MdbHandle* mdb, const unsigned char* field, size_t size, std::string& out) {
+    out.clear();
+    if (size < 12) return true;
+    const uint32_t header = le32(field);
+    const uint32_t length = header & 0x3fffffff;
+    if (header & 0x80000000u) {
+        out.assign(reinterpret_cast<const char*>(field) + 12, size - 12);
+        return true;
+    }
+    int pageRow = int(le32(field + 4));
+    void* buf = nullptr;
+    int start = 0;
+    size_t len = 0;
+    if (header & 0x40000000u) {
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &start, &len)) return false;
+        out.assign(static_cast<const char*>(buf) + start, len);
+        return true;
+    }
+    if (header & 0xf0000000u) return false;
+    out.reserve(length);
+    while (pageRow && out.size() < length) {
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &start, &len) || len <= 4) return false;
+        const auto* piece = static_cast<const unsigned char*>(buf) + start;
+        const size_t take = std::min(len - 4, size_t(length) - out.size());
+        pageRow = int(le32(piece));
+        out.append(reinterpret_cast<const char*>(piece) + 4, take);
+    }
+    return true;
+}
+
+bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& out, std::string& error) {
+    using namespace jetwire;
+    const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
+    if (col->col_type == Bool) {
+        out.push_back(char(Integer));
+        putU64(out, f.is_null ? 0 : uint64_t(-1));
+        return true;
+    }
+    if (f.is_null) {
+        out.push_back(char(Null));
+        return true;
+    }
+    const int at = f.start;
+    auto integer = [&](int64_t v) {
+        out.push_back(char(Integer));
+        putU64(out, uint64_t(v));
+    };
+    auto real = [&](Tag tag, double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        out.push_back(char(tag));
+        putU64(out, bits);
+    };
+    auto text = [&](const std::string& s) {
+        out.push_back(char(Text));
+        putBlob(out, s.data(), s.size());
+    };
+    auto ownedText = [&](char* s) {
+        text(s ? std::string(s) : std::string());
+        g_free(s);
+    };
+    std::string value;
+    switch (col->col_type) {
+    case Byte: integer(pg[at]); break;
+    case Int: integer(int16_t(mdb_get_int16(mdb->pg_buf, at))); break;
+    case LongInt:
+    case Complex: integer(int32_t(mdb_get_int32(mdb->pg_buf, at))); break;
+    case Float: real(Double, double(mdb_get_single(mdb->pg_buf, at))); break;
+    case DoubleType: real(Double, mdb_get_double(mdb->pg_buf, at)); break;
+    case DateTime: real(Date, mdb_get_double(mdb->pg_buf, at)); break;
+    case Money: ownedText(mdb_money_to_string(mdb, at)); break;
+    case Numeric: ownedText(mdb_numeric_to_string(mdb, at, col->col_scale, col->col_prec)); break;
+    case RepId: ownedText(mdb_uuid_to_string(mdb->pg_buf, at)); break;
+    case TextType: text(utf8Of(mdb, reinterpret_cast<const char*>(pg) + at, size_t(f.siz))); break;
+    case Binary:
+        out.push_back(char(Bytes));
+        putBlob(out, reinterpret_cast<const char*>(pg) + at, size_t(f.siz));
+        break;
+    case Memo:
+    case Ole:
+        if (!readLongValue(mdb, pg + at, size_t(f.siz), value)) {
+            error = std::string("a long value in column ") + col->name + " cannot be read; the file is damaged";
+            return false;
+        }
+        if (col->col_type == Memo) {
+            text(utf8Of(mdb, value.data(), value.size()));
+        } else {
+            out.push_back(char(Bytes));
+            putBlob(out, value.data(), value.size());
+        }
+        break;
+    default: out.push_back(char(Null)); break;
+    }
+    return true;
+}
+
+}  // namespace
+
+int writeCatalogue(const std::string& path, std::FILE* file, std::string& error) {
+    uint64_t pages = 0;
+    MdbPtr mdb = openDatabase(path, pages, error);
+    if (!mdb) return 1;
+    const auto tables = userTables(mdb.get(), error);
+    if (!error.empty()) return 1;
+    Output out(file);
+    std::string& buf = out.buffer();
+    buf.append(jetwire::Magic, 4);
+    buf.push_back(char(mdb->f->jet_version));
+    jetwire::putU32(buf, uint32_t(tables.size()));
+    for (MdbCatalogEntry* entry : tables) {
+        TablePtr table = readDefinition(entry, error);
+        if (!table || !checkUsageMap(mdb.get(), table.get(), pages, error)) return 1;
+        jetwire::putBlob(buf, entry->object_name, std::strlen(entry->object_name));
+    }
+    return out.flush() ? 0 : 1;
+}
+
+int writeTable(const std::string& path, const std::string& name, std::FILE* file, std::string& error) {
+    uint64_t pages = 0;
+    MdbPtr mdb = openDatabase(path, pages, error);
+    if (!mdb) return 1;
+    MdbHandle* m = mdb.get();
+    MdbCatalogEntry* entry = nullptr;
+    for (MdbCatalogEntry* e : userTables(m, error))
+        if (lower(e->object_name) == lower(name)) entry = e;
+    if (!error.empty()) return 1;
+    if (!entry) {
+        error = "there is no table " + name;
+        return 1;
+    }
+    TablePtr table = readDefinition(entry, error);
+    if (!table || !checkUsageMap(m, table.get(), pages, error)) return 1;
+    MdbTableDef* t = table.get();
+
+    Output out(file);
+    std::string& buf = out.buffer();
+    buf.append(jetwire::Magic, 4);
+    jetwire::putU32(buf, t->num_cols);
+    std::vector<MdbColumn*> columns;
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        columns.push_back(col);
+        jetwire::putBlob(buf, col->name, std::strlen(col->name));
+        buf.push_back(char(col->col_type));
+    }
+
+    std::vector<MdbField> fields(t->num_cols + 1);
+    mdb_rewind_table(t);
+    while (mdb_fetch_row(t)) {
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_row(m, int(t->cur_row) - 1, &start, &size) != 0) continue;
+        start &= RowOffsetMask;
+        if (mdb_crack_row(t, start, size, fields.data()) < 0) continue;
+        buf.push_back(jetwire::RowMark);
+        for (unsigned i = 0; i < t->num_cols; ++i)
+            if (!writeValue(m, columns[i], fields[i], buf, error)) {
+                error = "table " + name + ": " + error;
+                out.flush();
+                return 1;
+            }
+        if (!out.flushIfFull()) {
+            error = "cannot hand over the rows of table " + name;
+            return 1;
+        }
+    }
+    buf.push_back(jetwire::EndMark);
+    return out.flush() ? 0 : 1;
+}
+
+}  // namespace jetreader

@@ -1,0 +1,37 @@
+// zem-jetread: the catalogue engine's reader process. It reads a Jet or
+// Access file with libmdb and writes the table list or one table's rows to
+// standard output; the engine starts it for each file and table it needs.
+#include "dao/JetReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+constexpr unsigned CatalogueTimeLimitSeconds = 30;
+
+int usage() {
+    std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    int rc;
+    if (argc == 3 && !std::strcmp(argv[1], "catalogue")) {
+        alarm(CatalogueTimeLimitSeconds);  // a damaged file must not keep the engine waiting
+        rc = jetreader::writeCatalogue(argv[2], stdout, error);
+    } else if (argc == 4 && !std::strcmp(argv[1], "table")) {
+        rc = jetreader::writeTable(argv[2], argv[3], stdout, error);
+    } else {
+        return usage();
+    }
+    if (rc != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "\nzem-jetread: %s\n", error.empty() ? "reading failed" : error.c_str());
+        return 1;
+    }
+    return 0;
+}
