@@ -134,13 +134,6 @@ QString resolveFile(const QString& file) {
     return QString();
 }
 
-int missingFileCode(const QString& file) {
-    if (!file.contains(QLatin1Char('/')))
-        return ShellExecResult::FileNotFound;
-    return missingCode(toFsPath(file)) == ShellResult::FileNotFound ? ShellExecResult::FileNotFound
-                                                                     : ShellExecResult::PathNotFound;
-}
-
 int openFile(const QString& path, const QString& params) {
     const QFileInfo info(path);
     if (info.isFile() && info.isExecutable()) {
@@ -160,12 +153,12 @@ int shellExecute(const QString& operation, const QString& file, const QString& p
     if (target.isEmpty())
         return ShellExecResult::FileNotFound;
     if (isWindowsFormPath(target))
-        return ShellExecResult::PathNotFound;
+        return ShellExecResult::FileNotFound;
     if (verb == QLatin1String("open") && isAddress(target))
         return openWithDesktop(QUrl(target));
     const QString resolved = resolveFile(target);
     if (resolved.isEmpty())
-        return missingFileCode(target);
+        return ShellExecResult::FileNotFound;
     if (verb == QLatin1String("explore"))
         return QFileInfo(resolved).isDir() ? openWithDesktop(QUrl::fromLocalFile(resolved))
                                            : ShellExecResult::FileNotFound;

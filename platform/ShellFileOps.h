@@ -38,7 +38,8 @@ constexpr int NoAssociation = 31;
 // "open" a document or address with the desktop's default handler, or start
 // a program detached with params as its one argument (none when empty);
 // "explore" a folder in the file manager. The file may be enclosed in
-// double quotation marks.
+// double quotation marks. Whatever is missing (including a path in Windows
+// form) gives "file not found".
 int shellExecute(const QString& operation, const QString& file, const QString& params);
 
 }  // namespace platform

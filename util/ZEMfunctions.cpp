@@ -157,7 +157,12 @@ QString DelimitedItem(const QString& text, const QString& delimiter, int index, 
 }
 
 int DelimitedCount(const QString& text, const QString& delimiter) {
-    return 1 + (delimiter.isEmpty() ? 0 : int(text.count(delimiter)));
+    int count = 1;
+    if (delimiter.isEmpty())
+        return count;
+    for (qsizetype at = text.indexOf(delimiter); at >= 0; at = text.indexOf(delimiter, at + delimiter.size()))
+        ++count;
+    return count;
 }
 
 // ---- paths ------------------------------------------------------------------
