@@ -8,7 +8,7 @@
 // programs sharing the hive never lose each other's values and a crash never
 // leaves a half-written file. Unknown keys, values and value types are kept.
 // A hive that cannot be parsed is never overwritten: it is renamed aside and
-// treated as empty; recoveryNote() says what happened so the caller can log it.
+// treated as empty; takeRecoveryNote() says what happened so the caller can log it.
 
 #include <QByteArray>
 #include <QString>

@@ -4,6 +4,7 @@
 // delimited texts, audio paths, and facts about the system, the user and files.
 
 #include <QString>
+#include <QDateTime>
 #include <QVariant>
 #include <cstdint>
 

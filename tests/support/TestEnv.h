@@ -31,3 +31,7 @@ private:
 QString buildDir();
 
 }  // namespace zemtest
+
+// Readable QString values in test failure messages.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

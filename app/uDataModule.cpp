@@ -1,0 +1,383 @@
+#include "app/uDataModule.h"
+
+#include "app/BuildInfo.h"
+#include "util/ZEMfunctions.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include <cstdio>
+#include <sys/file.h>
+
+TDM* DM = nullptr;
+
+namespace {
+
+constexpr int kMinimumHostVersion = 9000000;
+constexpr int kMinimumVideoHostVersion = 9240000;
+
+QString withoutTrailingDelimiter(QString path) {
+    while (path.size() > 1 && (path.endsWith('/') || path.endsWith('\\')))
+        path.chop(1);
+    return path;
+}
+
+// Folder part of a path as the host reports it, without a trailing delimiter.
+QString folderPartOf(const QString& path) {
+    const int cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    if (cut < 0)
+        return QString();
+    return path.left(cut);
+}
+
+}  // namespace
+
+QString LogLineText(const QDateTime& when, const QString& ProName, const QString& LogText) {
+    const QString date = QLocale::system().toString(when.date(), QLocale::ShortFormat);
+    const QString stamp = date + ' ' + when.toString(QStringLiteral("HH:mm:ss.zzz"));
+    return stamp.leftJustified(24, ' ') + ProName.leftJustified(30, ' ') + QStringLiteral(" - ") +
+           LogText.leftJustified(100, ' ');
+}
+
+bool ForceDirectories(const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+TDM::TDM() { ExecutablePath = QCoreApplication::applicationFilePath(); }
+
+TDM::~TDM() = default;
+
+QString TDM::ProgramNameFromExecutable(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    name.remove(QRegularExpression(QStringLiteral("\\.exe"), QRegularExpression::CaseInsensitiveOption));
+    return name;
+}
+
+void TDM::SetPresenter(std::unique_ptr<TMessagePresenter> presenter) { presenter_ = std::move(presenter); }
+
+// ---------------------------------------------------------------- creation
+
+void TDM::DataModuleCreate(void*) {
+    FillNameAndStores();
+    FillFolders();
+    FillEnvironment();
+    CATinformation.Version = QStringLiteral("Unknown");
+    CATinformation.VersionN = 0;
+    CATinformation.ReqVersion = APPinformation.Name.endsWith('V') ? kMinimumVideoHostVersion : kMinimumHostVersion;
+    APPinformation.iTunesVersion = QStringLiteral("Unknown");
+    APPinformation.iTunesMusicFolder = QStringLiteral("Unknown");
+    APPinformation.BASSversion = QStringLiteral("Unknown");
+    APPinformation.AudioDevice = QStringLiteral("Unknown");
+
+    const QString download = buildinfo::WebBase() + QStringLiteral("download/");
+    APPinformation.ReleaseNotesURL = download + APPinformation.Name + QStringLiteral("-ReleaseNotes.htm");
+    APPinformation.INFfileURL = download + APPinformation.Name + QStringLiteral(".inf");
+    APPinformation.INFfileName = APPinformation.Data + APPinformation.Name + QStringLiteral(".inf");
+
+    FillVersion();
+    FillScreenMetrics();
+    ReadCATregistry();
+
+    CATserver = std::make_unique<TDataServer>();
+    CATserver->AutoConnect = false;
+    CATserver->AutoQuit = false;
+
+    LookForHostProcess();
+    ErrorText1.clear();
+    ErrorText2.clear();
+    WriteToLog(QStringLiteral("TDM.DataModuleCreate"), QStringLiteral("Exit"));
+}
+
+void TDM::FillNameAndStores() {
+    APPinformation.Name = ProgramNameFromExecutable(ExecutablePath);
+    APPinformation.WebName = buildinfo::WebBase() + APPinformation.Name.mid(3) + QStringLiteral(".htm");
+
+    hive_ = std::make_shared<platform::RegistryHive>();
+    ProgramIni = std::make_unique<platform::RegistryIniFile>(hive_, QStringLiteral("Software\\ZEM\\") + APPinformation.Name);
+    const QString hostKey = APPinformation.Name.endsWith('V') ? QStringLiteral("Software\\Fnp\\CATvids")
+                                                              : QStringLiteral("Software\\Fnp\\CATraxx");
+    HostIni = std::make_unique<platform::RegistryIniFile>(hive_, hostKey);
+    CommonIni = std::make_unique<platform::RegistryIniFile>(hive_, QStringLiteral("Software\\ZEM\\Common"));
+    RegistryRecoveryNote = hive_->takeRecoveryNote();
+    if (!RegistryRecoveryNote.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(RegistryRecoveryNote));
+}
+
+void TDM::FillFolders() {
+    const QString documents = DocumentsFolder(false);
+    const QString fallback = documents + '/';
+    const QString& name = APPinformation.Name;
+
+    APPinformation.Dir = QFileInfo(ExecutablePath).absolutePath() + '/';
+    APPinformation.DataDir = documents + QStringLiteral("/ZEMresultFiles/") + name + '/';
+    APPinformation.Data = documents + QStringLiteral("/ZEMdatafiles/") + name + '/';
+    if (!ForceDirectories(APPinformation.Data))
+        APPinformation.Data = fallback;
+    APPinformation.ResDir = APPinformation.Data + QStringLiteral("ResultFiles/");
+    APPinformation.SqlDir = APPinformation.Data + QStringLiteral("SQLqueries/");
+    APPinformation.TmpDir = documents + QStringLiteral("/ZEMdatafiles/Temp/");
+    if (!ForceDirectories(APPinformation.TmpDir))
+        APPinformation.TmpDir = fallback;
+    APPinformation.TempDir = APPinformation.Data + QStringLiteral("Temp/");
+    if (!ForceDirectories(APPinformation.TempDir))
+        APPinformation.TempDir = fallback;
+    APPinformation.TmpServerDir = APPinformation.TmpDir + QStringLiteral("DataServer/");
+    APPinformation.LogFilename = APPinformation.Data + QStringLiteral("ZEMlogfile.txt");
+    APPinformation.OldRegKey.clear();
+    APPinformation.RegKey.clear();
+}
+
+void TDM::FillEnvironment() {
+    APPinformation.Computername = LocalComputerName();
+    APPinformation.WinVersion = OSProductName();
+    APPinformation.WinVista = IsWindowsVista();
+    APPinformation.WinWindows7 = IsWindows7();
+    APPinformation.WinVistaAnd7 = APPinformation.WinVista || APPinformation.WinWindows7;
+    APPinformation.UserName = LocalUserName();
+    APPinformation.ProdName = buildinfo::ProductName();
+    APPinformation.AGversion = QStringLiteral("Unknown");
+    APPinformation.JetVersion = QStringLiteral("Unknown");
+}
+
+void TDM::FillVersion() {
+    APPinformation.VersionN = VersionToNumber(buildinfo::FileVersion());
+    APPinformation.Version = VersionToText(APPinformation.VersionN, 4);
+    APPinformation.VersionDate = FileDateOf(ExecutablePath);
+    APPinformation.Copyright = buildinfo::Copyright();
+}
+
+void TDM::FillScreenMetrics() {
+    const int scrollExtent = qApp && qobject_cast<QApplication*>(qApp)
+                                 ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                                 : 0;
+    APPinformation.VerScrollBarWidth = scrollExtent;
+    APPinformation.HorScrollBarWidth = scrollExtent;
+    APPinformation.ScreenWidth = ScreenWidthPixels();
+    APPinformation.ScreenHeight = ScreenHeightPixels();
+    SmdMaxWidth = APPinformation.ScreenWidth / 3;
+    SmdMaxHeight = APPinformation.ScreenHeight / 3;
+}
+
+void TDM::LookForHostProcess() {
+    const QString hostExe = APPinformation.Name.endsWith('V') ? QStringLiteral("CATvids.exe")
+                                                              : QStringLiteral("CATraxx.exe");
+    CATinformation.FullPathname = RunningProgramPath(hostExe);
+    CATinformation.Running = !CATinformation.FullPathname.isEmpty();
+    CATinformation.Status = QStringLiteral("Not connected");
+    APPinformation.iTunesRunning = !RunningProgramPath(QStringLiteral("iTunes.exe")).isEmpty();
+}
+
+// ---------------------------------------------------------------- destruction
+
+void TDM::DataModuleDestroy(void*) {
+    ProgramIni.reset();
+    HostIni.reset();
+    CommonIni.reset();
+    ShellDelete(APPinformation.TmpServerDir, FOF_SILENT | FOF_NOCONFIRMATION);
+    if (CATinformation.Running && CATserver) {
+        try {
+            CATserver->Quit();
+        } catch (const std::exception&) {
+            // the host may already be gone; nothing to tell the user
+        }
+    }
+    CATserver.reset();
+    WriteToLog(QStringLiteral("TDM.DataModuleDestroy"), QStringLiteral("Exit"));
+}
+
+// ---------------------------------------------------------------- log
+
+void TDM::WriteToLog(const QString& ProName, const QString& LogText) {
+    if (!LogMode || reportingLogFailure_)
+        return;
+    QString error;
+    if (!AppendLogLine(LogLineText(QDateTime::currentDateTime(), ProName, LogText), error))
+        ReportLogFailure(error);
+}
+
+bool TDM::AppendLogLine(const QString& line, QString& error) {
+    QFile file(APPinformation.LogFilename);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        error = file.errorString();
+        return false;
+    }
+    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0) {
+        error = QStringLiteral("The log file is in use by another process");
+        return false;
+    }
+    QByteArray bytes;
+    if (!existed || file.size() == 0)
+        bytes += "\xEF\xBB\xBF";
+    bytes += line.toUtf8();
+    bytes += "\r\n";
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written)
+        error = file.errorString();
+    file.close();
+    return written;
+}
+
+void TDM::ReportLogFailure(const QString& error) {
+    // The report goes through the message dialog, which logs its own text;
+    // while the report is up, log calls are dropped so it cannot repeat itself.
+    reportingLogFailure_ = true;
+    ShowSMD(3, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error: ") + error,
+            QStringLiteral("Failed to write to logfile."));
+    reportingLogFailure_ = false;
+}
+
+// ---------------------------------------------------------------- messages
+
+bool TDM::ShowSMD(int MsgType, int, const QString& btn1, const QString& btn2, const QString& Text1,
+                  const QString& Text2) {
+    if (btn1 != QLatin1String("Exit Program"))
+        WriteToLog(QStringLiteral("TDM.ShowSMD"), Text1 + '*' + Text2);
+    TSmdMessage message;
+    message.MsgType = MsgType;
+    message.Caption = APPinformation.Name;
+    message.btn1 = btn1;
+    message.btn2 = btn2;
+    message.Markup = SmdMarkup(MsgType, Text1, Text2);
+    message.PictureName = SmdPictureName(MsgType);
+    if (!presenter_)
+        return false;
+    return presenter_->Present(message);
+}
+
+void TDM::ReportUnhandled(const QString& where, const QString& message) {
+    WriteToLog(where, QStringLiteral("Unhandled error: ") + message);
+    ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Error: ") + message.toHtmlEscaped(), QString());
+}
+
+// ---------------------------------------------------------------- host
+
+void TDM::ReadCATregistry() {
+    CATinformation.DataFolder = HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DataFolder"), QString());
+    CATinformation.LastDBname =
+        CATinformation.DataFolder + HostIni->ReadString(QStringLiteral("Databases_v9"), QStringLiteral("1"), QString());
+    CATinformation.AudioFolder = withoutTrailingDelimiter(
+        HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DefaultFolderAudio"), QString()));
+    CATinformation.ImageFolder = withoutTrailingDelimiter(
+        HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DefaultFolderImage"), QString()));
+    CATinformation.FavEditor = HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("XSLEditor"),
+                                                   QStringLiteral("c:\\windows\\notepad.exe"));
+}
+
+void TDM::SetConnectError(const QString& text1, const QString& text2) {
+    ErrorText1 = text1;
+    ErrorText2 = text2;
+    WriteToLog(QStringLiteral("TDM.ConnectToDataServer"), ErrorText1 + '/' + ErrorText2);
+}
+
+bool TDM::ConnectToDataServer(int How) {
+    const QString proName = QStringLiteral("TDM.ConnectToDataServer");
+    auto versionMessage = [this] {
+        SetConnectError(QStringLiteral("Your CATraxx version (") + CATinformation.Version +
+                            QStringLiteral(") is not compatible with ") + APPinformation.Name,
+                        QStringLiteral("Required version is min. ") + VersionToText(CATinformation.ReqVersion, 2) +
+                            QStringLiteral(")"));
+    };
+
+    if (CATinformation.Running) {
+        CATinformation.Version = FileVersionText(CATinformation.FullPathname);
+        CATinformation.VersionN = VersionToNumber(CATinformation.Version);
+        if (CATinformation.VersionN < CATinformation.ReqVersion) {
+            versionMessage();
+            return false;
+        }
+    }
+
+    auto connectNew = [&]() -> bool {
+        try {
+            CATserver->ConnectToNewInstance();
+            CATinformation.NewInstance = true;
+            return true;
+        } catch (const DataServerError& e) {
+            SetConnectError(QStringLiteral("Cannot connect to new instance of CATraxx.Dataserver!"),
+                            QStringLiteral("Error: ") + e.message());
+            return false;
+        }
+    };
+    auto connectRunning = [&]() -> bool {
+        CATserver->ConnectToRunningInstance();
+        CATinformation.NewInstance = false;
+        return true;
+    };
+
+    switch (How) {
+    case 0:
+        try {
+            connectRunning();
+        } catch (const DataServerError&) {
+            if (!connectNew())
+                return false;
+        }
+        break;
+    case 1:
+        if (!connectNew())
+            return false;
+        break;
+    case 2:
+        try {
+            connectRunning();
+        } catch (const DataServerError&) {
+            SetConnectError(QStringLiteral("Cannot connect to running instance of CATraxx.Dataserver!"),
+                            QStringLiteral("CATraxx must be running!"));
+            return false;
+        }
+        break;
+    case 3:
+        try {
+            connectRunning();
+        } catch (const DataServerError&) {
+            return false;
+        }
+        break;
+    default:
+        CATserver->AutoConnect = true;
+        break;
+    }
+    if (How >= 0 && How <= 3) {
+        CATinformation.Status = CATinformation.NewInstance ? QStringLiteral("Connected to NewInstance")
+                                                           : QStringLiteral("Connected to RunningInstance");
+        WriteToLog(proName, CATinformation.Status);
+    }
+
+    if (!CATinformation.Running) {
+        CATinformation.Version = CATserver->Version();
+        CATinformation.VersionN = VersionToNumber(CATinformation.Version);
+        WriteToLog(proName, QStringLiteral("Version: ") + CATinformation.Version);
+        if (CATinformation.VersionN < CATinformation.ReqVersion) {
+            versionMessage();
+            return false;
+        }
+    }
+
+    const QString database = CATserver->Database();
+    CATinformation.DBname = database;
+    CATinformation.Dir = folderPartOf(database);
+    WriteToLog(proName, QStringLiteral("Database=") + database);
+
+    CATinformation.TemplateFolder = CATserver->TemplateFolder();
+    WriteToLog(proName, QStringLiteral("TemplateFolder=") + CATinformation.TemplateFolder);
+
+    CATserver->SetExtractImages(true);
+    CATserver->SetUseExternalImageFilename(true);
+    CATserver->SetImageFileAutoDelete(true);
+    CATserver->SetTempFolder(APPinformation.TmpServerDir);
+    WriteToLog(proName, QStringLiteral("TempFolder=") + CATserver->TempFolder());
+    return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The data module: the program's shared, non-visual part. It owns the
+// application and host records, the registry stores, the host's data-server
+// client, the message dialog and the open catalogue, and offers the
+// operations several windows use (log, messages, host connection, database).
+
+#include "app/AppRecords.h"
+#include "app/MessagePresenter.h"
+#include "host/TDataServer.h"
+#include "platform/RegistryIniFile.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    void DataModuleCreate(void* Sender = nullptr);
+    void DataModuleDestroy(void* Sender = nullptr);
+
+    void WriteToLog(const QString& ProName, const QString& LogText);
+    bool ShowSMD(int MsgType, int btnD, const QString& btn1, const QString& btn2,
+                 const QString& Text1, const QString& Text2);
+
+    void ReadCATregistry();
+    bool ConnectToDataServer(int How);
+
+    // The whole update check, with its questions, the release notes and the download.
+    void CheckForUpdates();
+
+    // Reports an error that escaped an event handler: logged and shown, and
+    // the program goes on.
+    void ReportUnhandled(const QString& where, const QString& message);
+
+    void SetPresenter(std::unique_ptr<TMessagePresenter> presenter);
+    TMessagePresenter* Presenter() const { return presenter_.get(); }
+
+    // The program's name as taken from an executable path.
+    static QString ProgramNameFromExecutable(const QString& executablePath);
+
+    TAPPinformation APPinformation;
+    TCATinformation CATinformation;
+    TGlobalOptions GlobalOptions;
+    std::unique_ptr<platform::RegistryIniFile> ProgramIni;
+    std::unique_ptr<platform::RegistryIniFile> HostIni;
+    std::unique_ptr<platform::RegistryIniFile> CommonIni;
+    std::unique_ptr<TDataServer> CATserver;
+
+    bool EarlyExit = false;
+    QString ErrorText1;
+    QString ErrorText2;
+    bool LogMode = false;
+
+    // Whether the computer is connected to the internet; the system's state when unset.
+    std::function<bool()> WebConnect;
+    // State of the last update check.
+    QString UpdateURL;
+    QString UpdateTarget;
+    int DownloadErrorCode = 0;
+    QString DownloadErrorText;
+    bool OverwriteDeclined = false;
+    bool DownloadCancelled = false;
+
+    // Note about a damaged settings file that was set aside at start ("" if none).
+    QString RegistryRecoveryNote;
+
+    // Limits of the message dialog, set at creation.
+    int SmdMaxWidth = 0;
+    int SmdMaxHeight = 0;
+
+    // Executable path the module describes; the running program's own by default.
+    QString ExecutablePath;
+
+private:
+    void FillNameAndStores();
+    void FillFolders();
+    void FillEnvironment();
+    void FillVersion();
+    void FillScreenMetrics();
+    void LookForHostProcess();
+    bool AppendLogLine(const QString& line, QString& error);
+    void ReportLogFailure(const QString& error);
+    void SetConnectError(const QString& text1, const QString& text2);
+    bool FetchInfoFile();
+    void DeleteInfoFile();
+    void ShowReleaseNotes();
+    void DownloadUpdateFile();
+    void WebCopyINFErrorInfo(int ErrorCode, const QString& ErrorInfo);
+    void WebCopyINFCopyDone();
+    void WebCopyUPDErrorInfo(int ErrorCode, const QString& ErrorInfo);
+    void WebCopyUPDCopyOverWrite(const QString& tgtfile, bool& allow);
+    void WebCopyUPDCopyCancel();
+    void WebCopyUPDCopyDone();
+
+    std::shared_ptr<platform::RegistryHive> hive_;
+    std::unique_ptr<TMessagePresenter> presenter_;
+    bool reportingLogFailure_ = false;
+};
+
+// The one data module of the process (created by the program entry).
+extern TDM* DM;
+
+// Creates a folder with every missing parent; false when it cannot be made.
+bool ForceDirectories(const QString& folder);

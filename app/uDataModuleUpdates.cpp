@@ -1,0 +1,145 @@
+// The data module's update check: asks the maker's web site for the newest
+// version, offers the release notes and downloads the update file.
+
+#include "app/UpdateCheck.h"
+#include "app/uDataModule.h"
+#include "dialogs/uFolderDialog.h"
+#include "dialogs/uFrmDownloadProgress.h"
+#include "dialogs/uFrmUpdateInfo.h"
+#include "util/ZEMfunctions.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kHeadline = QStringLiteral("<B>Checking for updates</B>\r\n");
+
+}  // namespace
+
+void TDM::CheckForUpdates() {
+    const bool connected = WebConnect ? WebConnect() : InternetConnected();
+    if (!connected) {
+        ShowSMD(3, 0, QStringLiteral("Continue"), QString(), kHeadline,
+                QStringLiteral("You're not connected to the internet!"));
+        return;
+    }
+    if (!FetchInfoFile())
+        return;
+
+    const TUpdateInfo info = ReadUpdateInfo(APPinformation.INFfileName);
+    if (APPinformation.VersionN >= info.VersionN) {
+        if (!GlobalOptions.DontTell)
+            ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("No new version is available!"));
+        DeleteInfoFile();
+        return;
+    }
+    if (ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"), kHeadline + QStringLiteral("A new version is available."),
+                QStringLiteral("Do you want to see the release notes?")))
+        ShowReleaseNotes();
+    if (!ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"),
+                 kHeadline + QStringLiteral("You are using version ") + APPinformation.Version + QStringLiteral(".\r\n") +
+                     QStringLiteral("Version ") + info.VersionText + QStringLiteral(" is available for download."),
+                 QStringLiteral("Do you want to download the update now?"))) {
+        DeleteInfoFile();
+        return;
+    }
+    UpdateURL = info.UpdateURL;
+    DeleteInfoFile();
+
+    const QString folder = ChooseFolder(QStringLiteral("Select folder for the updatefile"), DocumentsFolder(false));
+    if (folder.isEmpty())
+        return;
+    UpdateTarget = UpdateTargetPath(folder, UpdateURL);
+    DownloadUpdateFile();
+}
+
+// The info file arrives complete or not at all; false when it did not.
+bool TDM::FetchInfoFile() {
+    TFileDownload WebCopyINF;
+    const TDownloadResult result = WebCopyINF.Run(APPinformation.INFfileURL, APPinformation.INFfileName);
+    if (result.ErrorCode != 0)
+        WebCopyINFErrorInfo(result.ErrorCode, result.ErrorText);
+    WebCopyINFCopyDone();
+    if (DownloadErrorCode != 0) {
+        DownloadErrorCode = 0;
+        return false;
+    }
+    return true;
+}
+
+void TDM::DeleteInfoFile() { ShellDelete(APPinformation.INFfileName, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR); }
+
+void TDM::ShowReleaseNotes() {
+    auto* frmUpdateInfo = new TFrmUpdateInfo();
+    frmUpdateInfo->exec();
+}
+
+void TDM::DownloadUpdateFile() {
+    OverwriteDeclined = false;
+    DownloadCancelled = false;
+    const QString addressProblem = DownloadAddressProblem(UpdateURL);
+    if (!addressProblem.isEmpty()) {
+        WebCopyUPDErrorInfo(kDownloadAddressError, addressProblem);
+    } else if (UpdateTarget.isEmpty()) {
+        // the address ends in a folder: there is no file to write
+        WebCopyUPDErrorInfo(kDownloadAddressError,
+                            QStringLiteral("The update address names no file: \"") + UpdateURL + QStringLiteral("\""));
+    } else {
+        bool allow = true;
+        if (QFileInfo::exists(UpdateTarget))
+            WebCopyUPDCopyOverWrite(UpdateTarget, allow);
+        if (allow) {
+            TFileDownload WebCopyUPD;
+            TFrmDownloadProgress progress(WebCopyUPD);
+            const TDownloadResult result = WebCopyUPD.Run(UpdateURL, UpdateTarget, &progress);
+            if (result.Cancelled)
+                WebCopyUPDCopyCancel();
+            else if (result.ErrorCode != 0)
+                WebCopyUPDErrorInfo(result.ErrorCode, result.ErrorText);
+            progress.Finish(!result.Cancelled && result.ErrorCode == 0);
+        }
+    }
+    WebCopyUPDCopyDone();
+}
+
+// ---------------------------------------------------------------- download events
+
+void TDM::WebCopyINFErrorInfo(int ErrorCode, const QString& ErrorInfo) {
+    DownloadErrorCode = ErrorCode;
+    DownloadErrorText = ErrorInfo;
+}
+
+void TDM::WebCopyINFCopyDone() {
+    if (DownloadErrorCode != 0)
+        ShowSMD(3, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading info-file!"),
+                DownloadErrorText.toHtmlEscaped());
+}
+
+void TDM::WebCopyUPDErrorInfo(int ErrorCode, const QString& ErrorInfo) {
+    DownloadErrorCode = ErrorCode;
+    DownloadErrorText = ErrorInfo;
+}
+
+void TDM::WebCopyUPDCopyOverWrite(const QString&, bool& allow) {
+    allow = ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"),
+                    kHeadline + UpdateTarget.toHtmlEscaped() + QStringLiteral(" already exists."),
+                    QStringLiteral("Do you want to overwrite it?"));
+    OverwriteDeclined = !allow;
+}
+
+void TDM::WebCopyUPDCopyCancel() { DownloadCancelled = true; }
+
+void TDM::WebCopyUPDCopyDone() {
+    if (DownloadErrorCode != 0) {
+        ShowSMD(3, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading updatefile!"),
+                DownloadErrorText.toHtmlEscaped());
+        DownloadErrorCode = 0;
+    } else if (DownloadCancelled) {
+        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download has been cancelled!"));
+    } else if (OverwriteDeclined) {
+        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download was cancelled by the user!"));
+    } else {
+        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline + UpdateTarget.toHtmlEscaped(),
+                QStringLiteral("has been downloaded!"));
+    }
+}

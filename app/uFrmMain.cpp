@@ -1,0 +1,476 @@
+#include "app/uFrmMain.h"
+
+#include "app/SingleInstance.h"
+#include "app/uDataModule.h"
+#include "dialogs/uFrmAbout.h"
+#include "dialogs/uFrmProgramOptions.h"
+#include "util/ZEMfunctions.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 552;
+constexpr int kClientHeight = 381;
+constexpr int kDesignedLeft = 187;
+constexpr int kDesignedTop = 165;
+constexpr int kMinimumWidth = 552;  // designed 568 including the window frame
+constexpr int kToolbarHeight = 32;
+constexpr int kBandHeight = 201;
+constexpr int kGridMargin = 3;
+
+const QString kPanelStyle = QStringLiteral(
+    "QFrame#panel { background-color: rgba(255, 255, 255, 200); border: 1px solid #FF9933;"
+    " border-radius: 6px; }"
+    "QLabel#panelCaption { font-weight: bold; color: white; border-top-left-radius: 5px;"
+    " border-top-right-radius: 5px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+    " stop:0 #FF6600, stop:1 #FFCC00); }");
+
+QPixmap backgroundPicture() {
+    QPixmap pix(kClientWidth, kClientHeight);
+    QPainter p(&pix);
+    QLinearGradient g(0, 0, kClientWidth, kClientHeight);
+    g.setColorAt(0, QColor(0xFF, 0xF4, 0xD6));
+    g.setColorAt(1, QColor(0xFF, 0xDD, 0x99));
+    p.fillRect(pix.rect(), g);
+    return pix;
+}
+
+class TBackground : public QWidget {
+public:
+    explicit TBackground(QWidget* parent) : QWidget(parent), picture_(backgroundPicture()) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(rect(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+QRadioButton* addRadio(QWidget* parent, const QString& name, const QString& caption, int y, int width) {
+    auto* radio = new QRadioButton(caption, parent);
+    radio->setObjectName(name);
+    radio->setGeometry(8, y, width - 10, 20);
+    return radio;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- progress list
+
+TProgressList::TProgressList(QWidget* parent) : QWidget(parent) {
+    static const char* captions[] = {"Status:", "Progress", "Read albums:", "Read playlists:", "m3u-files written:"};
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QWidget(this);
+        row->setObjectName(QStringLiteral("slbItem%1").arg(i));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 2, 4, 2);
+        captions_[i] = new QLabel(QString::fromLatin1(captions[i]), row);
+        captions_[i]->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        rowLayout->addWidget(captions_[i]);
+        if (i == 1) {
+            bar_ = new QProgressBar(row);
+            bar_->setRange(0, 100);
+            bar_->setValue(50);
+            bar_->setTextVisible(false);
+            bar_->setFixedHeight(14);
+            rowLayout->addWidget(bar_, 1);
+        } else {
+            infos_[i] = new QLabel(row);
+            infos_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rowLayout->addWidget(infos_[i], 1);
+        }
+        row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid #FFCC99; }").arg(row->objectName()));
+        layout->addWidget(row);
+    }
+    layout->addStretch(1);
+}
+
+void TProgressList::SetCaption(int item, const QString& caption) { captions_[item]->setText(caption); }
+QString TProgressList::Caption(int item) const { return captions_[item]->text(); }
+void TProgressList::SetInfo(int item, const QString& info) {
+    if (infos_[item])
+        infos_[item]->setText(info);
+}
+QString TProgressList::Info(int item) const { return infos_[item] ? infos_[item]->text() : QString(); }
+
+// ---------------------------------------------------------------- window
+
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("ZEMlisto"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    setFont(font);
+
+    auto* client = new TBackground(this);
+    client->setStyleSheet(kPanelStyle);
+    setCentralWidget(client);
+    buildToolbar(client);
+    buildActionPanel(client);
+    buildOptionsPanel(client);
+    buildProgressPanel(client);
+    buildResultList(client);
+
+    resize(kClientWidth, kClientHeight);
+    setMinimumWidth(kMinimumWidth);
+    move(kDesignedLeft, kDesignedTop);
+
+    timEarlyExit.setInterval(100);
+    timCheckUpdates.setInterval(1000);
+    connect(&timEarlyExit, &QTimer::timeout, this, &TFrmMain::timEarlyExitTimer);
+    connect(&timCheckUpdates, &QTimer::timeout, this, &TFrmMain::timCheckUpdatesTimer);
+
+    BaseHeight = PinnedHeight = height();
+    BaseWidth = PinnedWidth = width();
+    GridBaseHeight = STG->height() - 6;
+    GridBaseWidth = STG->width();
+    ResultRow = 1;
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::buildToolbar(QWidget* client) {
+    struct Tool {
+        QToolButton** button;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        void (TFrmMain::*handler)();
+    };
+    const Tool tools[] = {
+        {&btnOptions, "btnOptions", "Options", "Set program options", QStyle::SP_FileDialogDetailedView, &TFrmMain::btnOptionsClick},
+        {&btnHelp, "btnHelp", "Help", "Get help from ZEM's web-site.", QStyle::SP_DialogHelpButton, &TFrmMain::btnHelpClick},
+        {&btnAbout, "btnAbout", "About", "View various information about the program.", QStyle::SP_MessageBoxInformation, &TFrmMain::btnAboutClick},
+        {&btnClose, "btnClose", "Close", "Close the program.", QStyle::SP_DialogCloseButton, &TFrmMain::btnCloseClick},
+    };
+    int x = 3;
+    for (const Tool& t : tools) {
+        auto* button = new QToolButton(client);
+        button->setObjectName(QString::fromLatin1(t.name));
+        button->setText(QString::fromLatin1(t.caption));
+        button->setToolTip(QString::fromLatin1(t.hint));
+        button->setIcon(style()->standardIcon(t.icon));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setGeometry(x, 3, 78, kToolbarHeight - 6);
+        connect(button, &QToolButton::clicked, this, t.handler);
+        *t.button = button;
+        x += 80;
+    }
+}
+
+QFrame* TFrmMain::makePanel(QWidget* client, const QString& caption, const QRect& geometry) {
+    auto* panel = new QFrame(client);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(geometry);
+    auto* label = new QLabel(caption, panel);
+    label->setObjectName(QStringLiteral("panelCaption"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 0, geometry.width(), 20);
+    return panel;
+}
+
+void TFrmMain::buildActionPanel(QWidget* client) {
+    paAction = makePanel(client, QStringLiteral("Action"), QRect(3, kToolbarHeight, 200, kBandHeight));
+    paAction->setToolTip(QStringLiteral("Click one of the options to select which albums/playlists to process."));
+    const int w = paAction->width();
+    radAllAlbums = addRadio(paAction, "radAllAlbums", QStringLiteral("All Albums (9999)"), 24, w);
+    radMarkedAlbums = addRadio(paAction, "radMarkedAlbums", QStringLiteral("Marked Albums (99)"), 44, w);
+    radSelectedAlbums = addRadio(paAction, "radSelectedAlbums", QStringLiteral("Selected Albums (4)"), 64, w);
+    radAllPlaylists = addRadio(paAction, "radAllPlaylists", QStringLiteral("All Playlists (9999)"), 84, w);
+    radmarkedPlaylists = addRadio(paAction, "radmarkedPlaylists", QStringLiteral("Marked Playlists (99)"), 104, w);
+    radSelectedPlaylists = addRadio(paAction, "radSelectedPlaylists", QStringLiteral("Selected Playlists (4)"), 124, w);
+    radSelectedPlaylists->setChecked(true);
+
+    btnStart = new QPushButton(QStringLiteral("Create m3u-files"), paAction);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnStart->setGeometry(10, 152, w - 20, 40);
+    btnStart->setStyleSheet(QStringLiteral(
+        "QPushButton { font-weight: bold; font-size: 13px; background-color: #99CCFF; border: 1px solid #6699CC;"
+        " border-radius: 4px; } QPushButton:hover { background-color: #FF00FF; }"
+        " QPushButton:disabled { background-color: #D0D0D0; color: #808080; }"));
+}
+
+void TFrmMain::buildOptionsPanel(QWidget* client) {
+    paOptions = makePanel(client, QStringLiteral("Options"), QRect(206, kToolbarHeight, 123, kBandHeight));
+    const int w = paOptions->width();
+    radAlbumFolder = addRadio(paOptions, "radAlbumFolder", QStringLiteral("Album Folder"), 24, w);
+    radAlbumFolder->setToolTip(QStringLiteral(
+        "This options can only be selected if you have chosen to process albums. The M3u-files are saved in the "
+        "respective album folders."));
+    radSelectedFolder = addRadio(paOptions, "radSelectedFolder", QStringLiteral("Selected Folder"), 42, w);
+    radSelectedFolder->setToolTip(QStringLiteral("If this option is selected, all output will be copied to this folder. "));
+    auto* folderGroup = new QButtonGroup(paOptions);
+    folderGroup->addButton(radAlbumFolder);
+    folderGroup->addButton(radSelectedFolder);
+
+    radRelativePath = addRadio(paOptions, "radRelativePath", QStringLiteral("Relative path"), 66, w);
+    radRelativePath->setToolTip(QStringLiteral("This option will copy the audiofiles to the selected folder."));
+    radAbsolutePath = addRadio(paOptions, "radAbsolutePath", QStringLiteral("Absolute path"), 84, w);
+    radAbsolutePath->setToolTip(QStringLiteral("This option will not copy the files to the selected folder."));
+    auto* pathGroup = new QButtonGroup(paOptions);
+    pathGroup->addButton(radRelativePath);
+    pathGroup->addButton(radAbsolutePath);
+    radRelativePath->setChecked(true);
+
+    auto* fileLabel = new QLabel(QStringLiteral("m3u-filename"), paOptions);
+    fileLabel->setGeometry(10, 106, w - 20, 16);
+    edM3uFilename = new QLineEdit(paOptions);
+    edM3uFilename->setObjectName(QStringLiteral("edM3uFilename"));
+    edM3uFilename->setGeometry(10, 122, w - 20, 22);
+    edM3uFilename->setToolTip(QStringLiteral("Only used with Selected Folder. Do not specify extension!"));
+
+    auto* encodingLabel = new QLabel(QStringLiteral("Encoding"), paOptions);
+    encodingLabel->setGeometry(10, 148, w - 20, 16);
+    cbEncoding = new QComboBox(paOptions);
+    cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
+    cbEncoding->setGeometry(10, 164, w - 20, 22);
+    cbEncoding->addItems({QStringLiteral("ANSI"), QStringLiteral("ASCII"), QStringLiteral("Unicode"),
+                          QStringLiteral("UTF-7"), QStringLiteral("UTF-8")});
+    cbEncoding->setCurrentIndex(4);
+    cbEncoding->setToolTip(QStringLiteral("Choose the encoding of the m3u-file. "));
+}
+
+void TFrmMain::buildProgressPanel(QWidget* client) {
+    paProgress = makePanel(client, QStringLiteral("Progress"), QRect(335, kToolbarHeight, 217, kBandHeight));
+    slbProgress = new TProgressList(paProgress);
+    slbProgress->setObjectName(QStringLiteral("slbProgress"));
+    slbProgress->setGeometry(0, 22, paProgress->width(), paProgress->height() - 24);
+}
+
+void TFrmMain::buildResultList(QWidget* client) {
+    STG = new QTableWidget(1, 3, client);
+    STG->setObjectName(QStringLiteral("STG"));
+    const int top = kToolbarHeight + kBandHeight + kGridMargin;
+    STG->setGeometry(kGridMargin, top, kClientWidth - 2 * kGridMargin, kClientHeight - top - kGridMargin);
+    STG->setHorizontalHeaderLabels({QStringLiteral("Action"), QStringLiteral("Result"), QStringLiteral("Folder/Filename")});
+    STG->verticalHeader()->hide();
+    STG->verticalHeader()->setDefaultSectionSize(17);
+    STG->verticalHeader()->setMinimumSectionSize(17);
+    STG->horizontalHeader()->setFixedHeight(17);
+    STG->setColumnWidth(0, 52);
+    STG->setColumnWidth(1, 224);
+    STG->setColumnWidth(2, 265);
+    STG->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    STG->horizontalHeader()->setStretchLastSection(false);
+    STG->setShowGrid(true);
+    STG->setSelectionMode(QAbstractItemView::NoSelection);
+    STG->setFocusPolicy(Qt::NoFocus);
+    STG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    STG->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    STG->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont gridFont;
+    gridFont.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")});
+    gridFont.setPixelSize(11);
+    STG->setFont(gridFont);
+    STG->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background-color: rgb(255, 153, 255); font-weight: bold; border: 1px solid #C0C0C0;"
+        " padding: 0px; }"));
+    STG->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+// ---------------------------------------------------------------- single instance
+
+bool TFrmMain::CheckSingleInstance() {
+    appInst_ = new SingleInstance(DM->APPinformation.Name, this);
+    connect(appInst_, &SingleInstance::raiseRequested, this, &TFrmMain::BringToFront);
+    return appInst_->Claim();
+}
+
+void TFrmMain::AppInstRejected() {
+    DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), DM->APPinformation.Name + QStringLiteral(" is limited to one instance!"),
+                QString());
+    appInst_->AskFirstInstanceToRaise();
+}
+
+void TFrmMain::BringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------- life
+
+void TFrmMain::FormCreate() {
+    DM->EarlyExit = true;
+    DM->LogMode = DM->ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
+    DM->WriteToLog(DM->APPinformation.Name, QStringLiteral("---------- Program started ----------"));
+    if (!DM->RegistryRecoveryNote.isEmpty())
+        DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), DM->RegistryRecoveryNote);
+    RemoveOldKeys();
+    ReadProgramOptions();
+    SetOutputEncoding();
+    if (!DM->ConnectToDataServer(2))
+        return;
+    if (DM->CATinformation.DBname.isEmpty()) {
+        DM->ErrorText1 = QStringLiteral("No database open in CATraxx.");
+        DM->ErrorText2 = DM->APPinformation.Name + QStringLiteral(" cannot continue!");
+        DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), DM->ErrorText1 + '/' + DM->ErrorText2);
+        return;
+    }
+    slbProgress->SetCaption(0, QString());
+    slbProgress->Bar()->setValue(0);
+    EnableButtons();
+
+    move(DM->GlobalOptions.MainLeft, DM->GlobalOptions.MainTop);
+    setMaximumHeight(std::max(minimumHeight(), DM->APPinformation.ScreenHeight - y() - 40));
+    setMaximumWidth(std::max(minimumWidth(), DM->APPinformation.ScreenWidth - x() - 10));
+    BaseHeight = PinnedHeight = height();
+    BaseWidth = PinnedWidth = width();
+    GridBaseHeight = STG->height() - 6;
+    GridBaseWidth = STG->width();
+    ResultRow = 1;
+
+    setWindowTitle(DM->APPinformation.Name + QStringLiteral(" (") + DM->APPinformation.Version + QStringLiteral(")"));
+    btnStart->setAttribute(Qt::WA_PaintOnScreen, false);  // Qt widgets are always double-buffered
+    if (!ForceDirectories(DM->APPinformation.ResDir))
+        DM->APPinformation.ResDir = DocumentsFolder(true);
+    DM->EarlyExit = false;
+    DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), QStringLiteral("Created"));
+}
+
+void TFrmMain::FormShow() {
+    DM->WriteToLog(QStringLiteral("frmMain.FormShow"), QStringLiteral("Enter"));
+    if (DM->EarlyExit) {
+        timEarlyExit.start();
+        return;
+    }
+    if (ProgramOptions.CheckUpdates && std::floor(TodayAsDouble()) >= std::floor(ProgramOptions.NextCheck))
+        timCheckUpdates.start();
+    edM3uFilename->setText(ProgramOptions.Lastm3uFilename);
+    btnStart->setFocus();
+    DM->WriteToLog(QStringLiteral("frmMain.FormShow"), QStringLiteral("Exit"));
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TFrmMain::FormClose() {
+    StoreSettings();
+    DM->WriteToLog(QStringLiteral("frmMain.FormClose"), QStringLiteral("Closed"));
+}
+
+void TFrmMain::StoreSettings() {
+    platform::RegistryIniFile& ini = *DM->ProgramIni;
+    ini.WriteBool(QString(), QStringLiteral("LogMode"), DM->LogMode);
+    ini.WriteInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Top"), y());
+    ini.WriteInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Left"), x());
+    ini.WriteString(QString(), QStringLiteral("LastSelectedFolder"), ProgramOptions.LastSelectedFolder);
+    ini.WriteString(QString(), QStringLiteral("LastM3uFilename"), ProgramOptions.Lastm3uFilename);
+    ini.WriteInteger(QString(), QStringLiteral("Encoding"), cbEncoding->currentIndex());
+}
+
+void TFrmMain::RemoveOldKeys() {
+    DM->WriteToLog(QStringLiteral("frmMain.RemoveOldKeys"), QStringLiteral("Enter"));
+    for (const char* old : {"Form1.Top", "Form1.Left", "BackGround"})
+        DM->ProgramIni->DeleteKey(QStringLiteral("WindowPosition"), QString::fromLatin1(old));
+}
+
+void TFrmMain::ReadProgramOptions() {
+    platform::RegistryIniFile& ini = *DM->ProgramIni;
+    DM->WriteToLog(QStringLiteral("frmMain.ReadProgramOptions"), QStringLiteral("Enter"));
+    DM->GlobalOptions.MainTop = ini.ReadInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Top"), 100);
+    DM->GlobalOptions.MainLeft = ini.ReadInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Left"), 100);
+    const int encoding = ini.ReadInteger(QString(), QStringLiteral("Encoding"), 4);
+    cbEncoding->setCurrentIndex(encoding >= 0 && encoding < cbEncoding->count() ? encoding : -1);
+    ProgramOptions.LastSelectedFolder = ini.ReadString(QString(), QStringLiteral("LastSelectedFolder"), QString());
+    ProgramOptions.Lastm3uFilename = ini.ReadString(QString(), QStringLiteral("LastM3uFilename"), QString());
+    ProgramOptions.CheckUpdates = ini.ReadBool(QString(), QStringLiteral("CheckUpdates"), true);
+    ProgramOptions.NextCheck = ini.ReadDate(QString(), QStringLiteral("NextCheck"), TodayAsDouble());
+    ProgramOptions.CheckDays = ini.ReadInteger(QString(), QStringLiteral("CheckDays"), 7);
+    DM->GlobalOptions.DontTell = ini.ReadBool(QString(), QStringLiteral("DontTell"), true);
+}
+
+void TFrmMain::timEarlyExitTimer() {
+    timEarlyExit.stop();
+    DM->ShowSMD(3, 0, QStringLiteral("Exit Program"), QString(), DM->ErrorText1, DM->ErrorText2);
+    close();
+}
+
+void TFrmMain::timCheckUpdatesTimer() {
+    timCheckUpdates.stop();
+    DM->CheckForUpdates();
+    ProgramOptions.NextCheck = TodayAsDouble() + ProgramOptions.CheckDays;
+    DM->ProgramIni->WriteDate(QString(), QStringLiteral("NextCheck"), ProgramOptions.NextCheck);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void TFrmMain::btnOptionsClick() {
+    auto* frmProgramOptions = new TFrmProgramOptions(ProgramOptions, this);
+    frmProgramOptions->exec();
+}
+
+void TFrmMain::btnHelpClick() {
+    QString error;
+    if (!ShellExecuteFile(QStringLiteral("open"), DM->APPinformation.WebName, 1, error))
+        DM->ShowSMD(3, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error opening browser."), error);
+}
+
+void TFrmMain::btnAboutClick() {
+    auto* frmAbout = new TFrmAbout();
+    frmAbout->exec();
+}
+
+void TFrmMain::btnCloseClick() { close(); }
+
+// ---------------------------------------------------------------- panel helpers
+
+void TFrmMain::SetOutputEncoding() {
+    switch (cbEncoding->currentIndex()) {
+    case 0: OutputEncoding = TOutputEncoding::Ansi; break;
+    case 1: OutputEncoding = TOutputEncoding::Ascii; break;
+    case 2: OutputEncoding = TOutputEncoding::Unicode; break;
+    case 3: OutputEncoding = TOutputEncoding::Utf7; break;
+    default: OutputEncoding = TOutputEncoding::Utf8; break;
+    }
+}
+
+void TFrmMain::EnableButtons() {
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnStart), static_cast<QAbstractButton*>(btnOptions),
+                               static_cast<QAbstractButton*>(btnHelp), static_cast<QAbstractButton*>(btnAbout),
+                               static_cast<QAbstractButton*>(btnClose)})
+        b->setEnabled(true);
+}
+
+void TFrmMain::DisableButtons() {
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnStart), static_cast<QAbstractButton*>(btnOptions),
+                               static_cast<QAbstractButton*>(btnHelp), static_cast<QAbstractButton*>(btnAbout),
+                               static_cast<QAbstractButton*>(btnClose)})
+        b->setEnabled(false);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The main window: toolbar, the Action / Options / Progress panels and the
+// result list. It translates clicks into calls on the data module and the
+// run classes and shows their results; the logic lives elsewhere.
+
+#include "app/AppRecords.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QToolButton;
+class SingleInstance;
+
+enum class TOutputEncoding { Ansi, Ascii, Unicode, Utf7, Utf8 };
+
+// The progress list: five rows, each a caption and an info text; row 1 holds a bar.
+class TProgressList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TProgressList(QWidget* parent = nullptr);
+    void SetCaption(int item, const QString& caption);
+    QString Caption(int item) const;
+    void SetInfo(int item, const QString& info);
+    QString Info(int item) const;
+    QProgressBar* Bar() const { return bar_; }
+
+private:
+    QLabel* captions_[5] = {};
+    QLabel* infos_[5] = {};
+    QProgressBar* bar_ = nullptr;
+};
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // Single-instance check made while the window's components load; false
+    // when another instance runs (the caller then ends the process).
+    bool CheckSingleInstance();
+    void AppInstRejected();
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    void timEarlyExitTimer();
+    void timCheckUpdatesTimer();
+
+    void btnOptionsClick();
+    void btnHelpClick();
+    void btnAboutClick();
+    void btnCloseClick();
+
+    void SetOutputEncoding();
+    void EnableButtons();
+    void DisableButtons();
+
+    TProgramOptions ProgramOptions;
+    TOutputEncoding OutputEncoding = TOutputEncoding::Utf8;
+
+    int BaseHeight = 0, BaseWidth = 0;
+    int PinnedHeight = 0, PinnedWidth = 0;
+    int GridBaseHeight = 0, GridBaseWidth = 0;
+    int ResultRow = 1;
+
+    // toolbar
+    QToolButton *btnOptions, *btnHelp, *btnAbout, *btnClose;
+    // Action panel
+    QFrame* paAction;
+    QRadioButton *radAllAlbums, *radMarkedAlbums, *radSelectedAlbums;
+    QRadioButton *radAllPlaylists, *radmarkedPlaylists, *radSelectedPlaylists;
+    QPushButton* btnStart;
+    // Options panel
+    QFrame* paOptions;
+    QRadioButton *radAlbumFolder, *radSelectedFolder;
+    QRadioButton *radRelativePath, *radAbsolutePath;
+    QLineEdit* edM3uFilename;
+    QComboBox* cbEncoding;
+    // Progress panel
+    QFrame* paProgress;
+    TProgressList* slbProgress;
+    // result list
+    QTableWidget* STG;
+
+    QTimer timEarlyExit;
+    QTimer timCheckUpdates;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildToolbar(QWidget* client);
+    void buildActionPanel(QWidget* client);
+    void buildOptionsPanel(QWidget* client);
+    void buildProgressPanel(QWidget* client);
+    void buildResultList(QWidget* client);
+    QFrame* makePanel(QWidget* client, const QString& caption, const QRect& geometry);
+    void RemoveOldKeys();
+    void ReadProgramOptions();
+    void StoreSettings();
+    void BringToFront();
+
+    SingleInstance* appInst_ = nullptr;
+    bool shown_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,15 @@
+#include "dialogs/uFolderDialog.h"
+
+#include <QFileDialog>
+
+QString ChooseFolder(const QString& caption, const QString& startFolder) {
+    QFileDialog diaFolder(nullptr, caption, startFolder);
+    diaFolder.setObjectName(QStringLiteral("diaFolder"));
+    diaFolder.setFileMode(QFileDialog::Directory);
+    diaFolder.setOption(QFileDialog::ShowDirsOnly);
+    diaFolder.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+    if (diaFolder.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = diaFolder.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
