@@ -18,9 +18,15 @@
 namespace {
 
 constexpr int CatalogueTimeoutMs = 60000;
-constexpr int IdleTimeoutMs = 120000;  // no output for this long: the reader is stuck
+constexpr int DefaultIdleTimeoutMs = 120000;  // no output for this long: the reader is stuck
 constexpr rlim_t ReaderMemoryLimit = rlim_t(16) << 30;
 constexpr size_t KeptErrorBytes = 16384;
+
+int idleTimeoutMs() {
+    bool ok = false;
+    const int fromEnv = qEnvironmentVariableIntValue("ZEM_JETREAD_IDLE_TIMEOUT_MS", &ok);
+    return ok && fromEnv > 0 ? fromEnv : DefaultIdleTimeoutMs;
+}
 
 bool executable(const QString& path) { return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), X_OK) == 0; }
 
@@ -237,7 +243,7 @@ QString JetReaderProgram() {
 JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
     ReaderProcess reader(program, {"catalogue", file});
     StreamDecoder d;
-    const bool done = reader.pump(CatalogueTimeoutMs, [&](const char* p, size_t n) { d.append(p, n); });
+    const bool done = reader.pump(std::min(CatalogueTimeoutMs, idleTimeoutMs()), [&](const char* p, size_t n) { d.append(p, n); });
     const int status = reader.finish();
     if (!done) throw DAOException("Cannot open " + describe(file) + ": reading it takes too long; the file is damaged");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -302,7 +308,7 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
         }
         d.compact();
     };
-    const bool done = reader.pump(IdleTimeoutMs, [&](const char* p, size_t n) {
+    const bool done = reader.pump(idleTimeoutMs(), [&](const char* p, size_t n) {
         d.append(p, n);
         decodeAvailable();
     });

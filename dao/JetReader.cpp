@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int RowOffsetMask = 0x1fff;
 constexpr size_t OutputChunk = 1 << 20;
+const char* const TruncatedFile = "the file is truncated (parts of it are missing)";
 
 struct MdbCloser {
     void operator()(MdbHandle* m) const { mdb_close(m); }
@@ -72,11 +74,28 @@ MdbPtr openDatabase(const std::string& path, uint64_t& pages, std::string& error
     return mdb;
 }
 
-std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb, std::string& error) {
+TablePtr readDefinition(MdbCatalogEntry* entry, uint64_t pages, std::string& error);
+bool checkUsageMap(MdbHandle* mdb, MdbTableDef* table, uint64_t pages, std::string& error);
+
+// Why the list of tables cannot be read: a file cut short, or other damage.
+std::string catalogueFailure(MdbHandle* mdb, uint64_t pages) {
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
+    std::string error;
+    TablePtr table = readDefinition(&objects, pages, error);
+    if (!table && error == TruncatedFile) return error;
+    if (table && !checkUsageMap(mdb, table.get(), pages, error)) return error;
+    return "the list of tables (MSysObjects) cannot be read; the file is damaged";
+}
+
+std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb, uint64_t pages, std::string& error) {
     std::vector<MdbCatalogEntry*> tables;
     GPtrArray* catalogue = mdb_read_catalog(mdb, MDB_TABLE);
     if (!catalogue) {
-        error = "the list of tables (MSysObjects) cannot be read; the file is damaged";
+        error = catalogueFailure(mdb, pages);
         return tables;
     }
     for (guint i = 0; i < catalogue->len; ++i) {
@@ -86,10 +105,21 @@ std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb, std::string& error) {
     return tables;
 }
 
-TablePtr readDefinition(MdbCatalogEntry* entry, std::string& error) {
+// Whether an intact table definition refers to page maps beyond the end of the file.
+bool definitionReachesPastEnd(MdbHandle* mdb, MdbCatalogEntry* entry, uint64_t pages) {
+    if (entry->table_pg >= pages) return true;
+    if (!mdb_read_pg(mdb, entry->table_pg) || mdb->pg_buf[0] != 0x02) return false;
+    const auto usage = guint32(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_usage_map_offset));
+    const auto free = guint32(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_free_map_offset));
+    return (usage >> 8) >= pages || (free >> 8) >= pages;
+}
+
+TablePtr readDefinition(MdbCatalogEntry* entry, uint64_t pages, std::string& error) {
     TablePtr table(mdb_read_table(entry));
     if (!table) {
-        error = std::string("the definition of table ") + entry->object_name + " cannot be read; the file is damaged";
+        error = definitionReachesPastEnd(entry->mdb, entry, pages)
+                    ? std::string(TruncatedFile)
+                    : std::string("the definition of table ") + entry->object_name + " cannot be read; the file is damaged";
         return nullptr;
     }
     if (!mdb_read_columns(table.get())) {
@@ -229,7 +259,7 @@ int writeCatalogue(const std::string& path, std::FILE* file, std::string& error)
     uint64_t pages = 0;
     MdbPtr mdb = openDatabase(path, pages, error);
     if (!mdb) return 1;
-    const auto tables = userTables(mdb.get(), error);
+    const auto tables = userTables(mdb.get(), pages, error);
     if (!error.empty()) return 1;
     Output out(file);
     std::string& buf = out.buffer();
@@ -237,7 +267,7 @@ int writeCatalogue(const std::string& path, std::FILE* file, std::string& error)
     buf.push_back(char(mdb->f->jet_version));
     jetwire::putU32(buf, uint32_t(tables.size()));
     for (MdbCatalogEntry* entry : tables) {
-        TablePtr table = readDefinition(entry, error);
+        TablePtr table = readDefinition(entry, pages, error);
         if (!table || !checkUsageMap(mdb.get(), table.get(), pages, error)) return 1;
         jetwire::putBlob(buf, entry->object_name, std::strlen(entry->object_name));
     }
@@ -250,14 +280,14 @@ int writeTable(const std::string& path, const std::string& name, std::FILE* file
     if (!mdb) return 1;
     MdbHandle* m = mdb.get();
     MdbCatalogEntry* entry = nullptr;
-    for (MdbCatalogEntry* e : userTables(m, error))
+    for (MdbCatalogEntry* e : userTables(m, pages, error))
         if (lower(e->object_name) == lower(name)) entry = e;
     if (!error.empty()) return 1;
     if (!entry) {
         error = "there is no table " + name;
         return 1;
     }
-    TablePtr table = readDefinition(entry, error);
+    TablePtr table = readDefinition(entry, pages, error);
     if (!table || !checkUsageMap(m, table.get(), pages, error)) return 1;
     MdbTableDef* t = table.get();
 

@@ -1,0 +1,219 @@
+#include "tests/dao/JetTestSupport.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <mdbtools.h>
+
+#include <QDir>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace jettest {
+
+CommandResult run(const std::vector<std::string>& argv) {
+    CommandResult result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+namespace {
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+}  // namespace
+
+namespace {
+// CSV as mdb-export writes it: text in double quotes (doubled inside), other
+// values bare, rows ending in a line feed outside quotes.
+std::vector<std::vector<std::string>> parseCsv(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(cell);
+            cell.clear();
+        } else if (c == '\n') {
+            row.push_back(cell);
+            rows.push_back(row);
+            row.clear();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    if (!row.empty() || !cell.empty()) {
+        row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+}  // namespace
+
+Exported mdbExport(const std::string& file, const std::string& table) {
+    const std::string dateFormat = "%Y-%m-%d %H:%M:%S";
+    CommandResult r = run({"mdb-export", "-b", "hex", "-D", dateFormat, "-T", dateFormat, file, table});
+    Exported e;
+    if (r.exitCode != 0) return e;
+    auto rows = parseCsv(r.out);
+    if (rows.empty()) return e;
+    e.header = rows.front();
+    e.rows.assign(rows.begin() + 1, rows.end());
+    return e;
+}
+
+std::vector<std::string> mdbTables(const std::string& file) {
+    std::vector<std::string> tables;
+    for (const std::string& t : split(run({"mdb-tables", "-1", file}).out, '\n'))
+        if (!t.empty()) tables.push_back(t);
+    return tables;
+}
+
+long mdbCount(const std::string& file, const std::string& table) {
+    CommandResult r = run({"mdb-count", file, table});
+    return r.exitCode == 0 ? std::stol(r.out) : -1;
+}
+
+std::string mdbDateText(double days) {
+    struct tm t {};
+    mdb_date_to_tm(days, &t);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+    return buf;
+}
+
+namespace {
+std::string printed(const char* format, double d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, d);
+    return buf;
+}
+std::string lowerHex(const QByteArray& b) { return b.toHex().toStdString(); }
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+bool sameAsExport(const DAOValue& v, const std::string& e) {
+    constexpr size_t ExportTextLimit = 190000;  // mdb-export cuts long memo text near 200000 bytes
+    switch (v.type()) {
+    case DAOValue::Type::Null: return e.empty();
+    case DAOValue::Type::Integer:
+        return std::to_string(v.toInt64()) == e || (v.toInt64() == -1 && e == "1");  // yes/no
+    case DAOValue::Type::Double:
+        return printed("%.16lg", v.toDouble()) == e || printed("%.8g", double(float(v.toDouble()))) == e;
+    case DAOValue::Type::Date: return mdbDateText(v.toDouble()) == e;
+    case DAOValue::Type::Text: {
+        const std::string t = v.toText().toStdString();
+        if (e.size() > ExportTextLimit) return t.rfind(e, 0) == 0;
+        return t == e;
+    }
+    case DAOValue::Type::Bytes: return lowerHex(v.toBytes()) == lower(e);
+    }
+    return false;
+}
+
+std::string compareTableWithExport(DAODatabase& db, const std::string& file, const std::string& table) {
+    const Exported e = mdbExport(file, table);
+    if (e.header.empty()) return "mdb-export could not read " + table;
+    auto rs = db.OpenRecordset(QString::fromStdString("SELECT * FROM [" + table + "]"));
+    const QStringList names = rs->ColumnNames();
+    if (size_t(names.size()) != e.header.size())
+        return table + ": " + std::to_string(names.size()) + " columns, mdb-export has " + std::to_string(e.header.size());
+    for (size_t c = 0; c < e.header.size(); ++c)
+        if (names[qsizetype(c)].toStdString() != e.header[c])
+            return table + ": column " + names[qsizetype(c)].toStdString() + " vs " + e.header[c];
+    size_t row = 0;
+    for (; !rs->GetEOF(); rs->MoveNext(), ++row) {
+        if (row >= e.rows.size()) return table + ": more rows than mdb-export";
+        for (size_t c = 0; c < e.header.size(); ++c) {
+            const DAOValue v = rs->GetCollect(names[qsizetype(c)]);
+            const std::string& x = c < e.rows[row].size() ? e.rows[row][c] : std::string();
+            if (!sameAsExport(v, x))
+                return table + " row " + std::to_string(row) + " column " + e.header[c] + ": engine '" +
+                       v.toText().left(200).toStdString() + "' vs mdb-export '" + x.substr(0, 200) + "'";
+        }
+    }
+    if (row != e.rows.size()) return table + ": " + std::to_string(row) + " rows, mdb-export has " + std::to_string(e.rows.size());
+    return {};
+}
+
+CatalogueBuilder::CatalogueBuilder(const std::string& path) : writer_(path) {
+    const auto handles = jet::addCatalogueTables(writer_);
+    for (size_t i = 0; i < handles.size(); ++i) handles_[jet::catalogueSchema()[i].name] = handles[i];
+}
+
+void CatalogueBuilder::add(const std::string& table, const std::vector<std::pair<std::string, jet::Value>>& values) {
+    const jet::TableSchema* schema = nullptr;
+    for (const auto& t : jet::catalogueSchema())
+        if (t.name == table) schema = &t;
+    if (!schema) throw jet::JetError("no table " + table + " in the catalogue layout");
+    std::vector<jet::Value> row(schema->columns.size());
+    for (const auto& [name, value] : values) {
+        size_t i = 0;
+        while (i < schema->columns.size() && schema->columns[i].name != name) ++i;
+        if (i == schema->columns.size()) throw jet::JetError("no column " + name + " in " + table);
+        row[i] = value;
+    }
+    writer_.addRow(handles_.at(table), row);
+}
+
+jet::Value N(int64_t n) { return jet::Value::integer(n); }
+jet::Value T(const std::string& s) { return jet::Value::text(s); }
+jet::Value B(bool b) { return jet::Value::boolean(b); }
+
+std::string buildProgram(const std::string& relativePath) {
+    return (zemtest::buildDir() + "/" + QString::fromStdString(relativePath)).toStdString();
+}
+
+std::string realFixturesDir() {
+    const QString dir = QString(ZEM_SOURCE_DIR) + "/../shared/fixtures/jet";
+    return QDir(dir).exists() ? QDir(dir).canonicalPath().toStdString() : std::string();
+}
+
+}  // namespace jettest

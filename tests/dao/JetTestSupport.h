@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the catalogue engine and Jet writer tests: running
+// mdbtools' command-line tools, comparing engine values with their output,
+// and building small catalogues row by row.
+
+#include "dao/DAO.h"
+#include "tools/jet/CatalogueSchema.h"
+#include "tools/jet/JetWriter.h"
+
+#include <QString>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace jettest {
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs a program with arguments (no shell) and collects its standard output.
+CommandResult run(const std::vector<std::string>& argv);
+
+struct Exported {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// mdb-export of one table: NULL and empty text both come out empty, dates
+// as "%Y-%m-%d %H:%M:%S", binary values in hex.
+Exported mdbExport(const std::string& file, const std::string& table);
+std::vector<std::string> mdbTables(const std::string& file);
+long mdbCount(const std::string& file, const std::string& table);
+
+// A date as mdbtools prints it with the format above.
+std::string mdbDateText(double days);
+
+// Whether an engine value is what mdb-export printed for it.
+bool sameAsExport(const DAOValue& value, const std::string& exported);
+
+// Compares every row and column of the table as read by the engine with
+// mdb-export; returns a description of the first difference, or "".
+std::string compareTableWithExport(DAODatabase& db, const std::string& file, const std::string& table);
+
+// Builds a catalogue with every table of the host's layout; rows name only
+// the columns they set, the others are NULL.
+class CatalogueBuilder {
+public:
+    explicit CatalogueBuilder(const std::string& path);
+    void add(const std::string& table, const std::vector<std::pair<std::string, jet::Value>>& values);
+    void finish() { writer_.finish(); }
+
+private:
+    jet::JetWriter writer_;
+    std::map<std::string, int> handles_;
+};
+
+jet::Value N(int64_t n);
+jet::Value T(const std::string& s);
+jet::Value B(bool b);
+
+// Paths of the programs built with the tests.
+std::string buildProgram(const std::string& relativePath);
+// The folder of Access-made files, or "" when it is not there.
+std::string realFixturesDir();
+
+}  // namespace jettest
