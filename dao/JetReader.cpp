@@ -148,7 +148,64 @@ bool checkUsageMap(MdbHandle* mdb, MdbTableDef* table, uint64_t pages, std::stri
     }
 }
 
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Jet 4 and later keep text as UTF-16LE, optionally "compressed": after the
+// mark FF FE, runs of one-byte characters and runs of two-byte units take
+// turns, each zero byte switching. libmdb reads it as UCS-2 and turns every
+// character beyond the first 65536 into "??", so it is decoded here.
+std::string utf16Text(const unsigned char* src, size_t len) {
+    std::vector<uint16_t> units;
+    units.reserve(len);
+    if (len >= 2 && src[0] == 0xFF && src[1] == 0xFE) {
+        bool oneByte = true;
+        for (size_t i = 2; i < len;) {
+            if (src[i] == 0) {
+                oneByte = !oneByte;
+                ++i;
+            } else if (oneByte) {
+                units.push_back(src[i++]);
+            } else if (i + 1 < len) {
+                units.push_back(uint16_t(src[i] | src[i + 1] << 8));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i + 1 < len; i += 2) units.push_back(uint16_t(src[i] | src[i + 1] << 8));
+    }
+    std::string out;
+    out.reserve(units.size() * 3);
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
 std::string utf8Of(MdbHandle* mdb, const char* src, size_t len) {
+    if (!IS_JET3(mdb)) return utf16Text(reinterpret_cast<const unsigned char*>(src), len);
     std::string out(len * 3 + 16, '\0');
     int n = mdb_unicode2ascii(mdb, src, len, out.data(), out.size());
     out.resize(size_t(std::max(n, 0)));

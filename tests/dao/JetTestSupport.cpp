@@ -139,6 +139,12 @@ std::string lower(std::string s) {
 }
 }  // namespace
 
+QString MdbTextForm(const QString& text) {
+    QString out;
+    for (QChar c : text) out += c.isSurrogate() ? QChar('?') : c;
+    return out;
+}
+
 bool sameAsExport(const DAOValue& v, const std::string& e) {
     constexpr size_t ExportTextLimit = 190000;  // mdb-export cuts long memo text near 200000 bytes
     switch (v.type()) {
@@ -149,7 +155,7 @@ bool sameAsExport(const DAOValue& v, const std::string& e) {
         return printed("%.16lg", v.toDouble()) == e || printed("%.8g", double(float(v.toDouble()))) == e;
     case DAOValue::Type::Date: return mdbDateText(v.toDouble()) == e;
     case DAOValue::Type::Text: {
-        const std::string t = v.toText().toStdString();
+        const std::string t = MdbTextForm(v.toText()).toStdString();
         if (e.size() > ExportTextLimit) return t.rfind(e, 0) == 0;
         return t == e;
     }

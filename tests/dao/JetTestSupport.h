@@ -37,6 +37,10 @@ long mdbCount(const std::string& file, const std::string& table);
 // A date as mdbtools prints it with the format above.
 std::string mdbDateText(double days);
 
+// Text as mdbtools prints it: it reads Jet text as UCS-2, so each half of a
+// character beyond the first 65536 comes out as "?".
+QString MdbTextForm(const QString& text);
+
 // Whether an engine value is what mdb-export printed for it.
 bool sameAsExport(const DAOValue& value, const std::string& exported);
 
