@@ -63,6 +63,7 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
     reply_ = manager_.get(request);
 
     QString writeError;
+    qint64 received = 0;
     auto keepArrivedData = [&] {
         const QByteArray data = reply_->readAll();
         if (data.isEmpty() || !writeError.isEmpty())
@@ -70,12 +71,16 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
         if (file.write(data) != data.size()) {
             writeError = file.errorString();
             reply_->abort();
+            return;
+        }
+        received += data.size();
+        if (observer) {
+            bool known = false;
+            const qint64 total = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            observer->DownloadProgress(received, known ? total : -1);
         }
     };
     connect(reply_, &QNetworkReply::readyRead, this, keepArrivedData);
-    if (observer)
-        connect(reply_, &QNetworkReply::downloadProgress, this,
-                [observer](qint64 received, qint64 total) { observer->DownloadProgress(received, total); });
     QEventLoop loop;
     connect(reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply_->isFinished())

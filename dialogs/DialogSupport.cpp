@@ -73,7 +73,7 @@ void SetBevelColor(QPushButton* button, const QColor& colour) {
     button->setProperty(kBevelProperty, colour);
     button->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 4px; font-weight: bold;"
                                          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF,"
-                                         " stop:1 #DDE4FF); color: black; padding: 2px 6px; }"
+                                         " stop:1 #DDE4FF); color: black; padding: 1px 2px; }"
                                          "QPushButton:disabled { color: #999999; background: #EEEEEE; }")
                               .arg(colour.name()));
 }

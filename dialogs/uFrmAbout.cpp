@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,6 +40,48 @@ QPixmap catalogueIcon(int size) {
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(size * 0.46, size * 0.46, size * 0.08, size * 0.08));
     return pix;
+}
+
+// A smooth button showing a picture above its word-wrapped caption.
+class TPictureButton : public QAbstractButton {
+public:
+    TPictureButton(const QPixmap& picture, const QString& caption, QWidget* parent)
+        : QAbstractButton(parent), picture_(picture) {
+        setText(caption);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient face(0, 0, 0, height());
+        face.setColorAt(0, Qt::white);
+        face.setColorAt(1, QColor(0xDD, 0xE4, 0xFF));
+        p.setBrush(face);
+        p.setPen(QColor(0x99, 0x99, 0xCC));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const int top = 6;
+        p.drawPixmap((width() - picture_.width()) / 2, top, picture_);
+        p.setPen(QColor(0x33, 0x33, 0x66));
+        p.setFont(font());
+        p.drawText(QRect(4, top + picture_.height() + 2, width() - 8, height() - top - picture_.height() - 4),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    }
+
+private:
+    QPixmap picture_;
+};
+
+// Shows a text in a label, in a smaller font when the designed one does not fit.
+void setFittingText(QLabel* label, const QString& text, int smallestPixels) {
+    QFont font = label->font();
+    const int room = label->width() - 8;
+    while (font.pixelSize() > smallestPixels && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+    label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(text);
 }
 
 }  // namespace
@@ -86,18 +128,10 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 
     buildList();
 
-    labCATraxx = new QToolButton(this);
+    labCATraxx = new TPictureButton(catalogueIcon(48), QStringLiteral("Only for use with CATraxx"), this);
     labCATraxx->setObjectName(QStringLiteral("labCATraxx"));
     labCATraxx->setGeometry(20, 360, 146, 86);
-    labCATraxx->setText(QStringLiteral("Only for use with CATraxx"));
-    labCATraxx->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    labCATraxx->setIcon(QIcon(catalogueIcon(48)));
-    labCATraxx->setIconSize(QSize(48, 48));
     labCATraxx->setFont(fontOf(QStringLiteral("Segoe UI"), 11, true));
-    labCATraxx->setFocusPolicy(Qt::NoFocus);
-    labCATraxx->setStyleSheet(QStringLiteral(
-        "QToolButton { color: #333366; border: 1px solid #9999CC; border-radius: 6px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #DDE4FF); }"));
 
     CloseOnEscape(this);
 }
@@ -123,8 +157,9 @@ void TFrmAbout::buildList() {
     SLB->setObjectName(QStringLiteral("SLB"));
     SLB->setFrameShape(QFrame::NoFrame);
     SLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SLB->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E0E0F0; }"
-                                      "QListWidget::item:selected { background: #FFE8CC; }"));
+    SLB->setSelectionMode(QAbstractItemView::NoSelection);
+    SLB->setStyleSheet(QStringLiteral("QListWidget { outline: none; }"
+                                      "QListWidget::item { border-bottom: 1px solid #E0E0F0; background: transparent; }"));
     layout->addWidget(SLB, 1);
     const QVector<TAboutItem> items = AboutItems(TAPPinformation(), TCATinformation());
     for (int i = 0; i < items.size(); ++i) {
@@ -172,7 +207,7 @@ void TFrmAbout::FormShow() {
     move(DM->GlobalOptions.MainLeft + 50, DM->GlobalOptions.MainTop + 50);
     setWindowTitle(QStringLiteral("About ") + DM->APPinformation.Name);
     labProgramName->setText(DM->APPinformation.ProdName);
-    labVersion->setText(AboutVersionLine(DM->APPinformation));
+    setFittingText(labVersion, AboutVersionLine(DM->APPinformation), 9);
     FillItems();
 }
 

@@ -9,7 +9,7 @@
 
 class QLabel;
 class QListWidget;
-class QToolButton;
+class QAbstractButton;
 
 struct TAboutItem {
     QString Caption;
@@ -37,7 +37,7 @@ public:
     QLabel* labProgramName;
     QLabel* labVersion;
     QListWidget* SLB;
-    QToolButton* labCATraxx;
+    QAbstractButton* labCATraxx;
 
     static constexpr int kClientWidth = 339;
     static constexpr int kClientHeight = 460;

@@ -28,9 +28,9 @@ const QString kPagerStyle = QStringLiteral(
     "QTabWidget::pane { border: 1px solid #FF9933; border-radius: 4px; background: rgba(255, 255, 255, 120); }"
     "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #FFE0B0);"
     " border: 1px solid #FF9933; border-bottom: none; border-top-left-radius: 4px; border-top-right-radius: 4px;"
-    " padding: 3px 8px; margin-right: 2px; }"
+    " padding: 3px 8px; margin-right: 2px; font-weight: bold; }"
     "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFCC00, stop:1 #FF6600);"
-    " color: white; font-weight: bold; }");
+    " color: white; }");
 
 }  // namespace
 
@@ -81,6 +81,7 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
     Officepager->setObjectName(QStringLiteral("Officepager"));
     Officepager->setStyleSheet(kPagerStyle);
     Officepager->setGeometry(5, 5, kClientWidth - 10, 290);
+    Officepager->setUsesScrollButtons(false);
     pagOptions = new QWidget;
     pagOptions->setObjectName(QStringLiteral("pagOptions"));
     pagLogOptions = new QWidget;
@@ -106,9 +107,9 @@ void TFrmProgramOptions::buildLogPage() {
     cbLogmode = new QCheckBox(QStringLiteral("On/Off"), panel);
     cbLogmode->setObjectName(QStringLiteral("cbLogmode"));
     cbLogmode->setGeometry(14, 30, 200, 20);
-    btnViewLog = MakeBevelButton(panel, QStringLiteral("btnViewLog"), QStringLiteral("View log"), QRect(14, 60, 125, 30));
+    btnViewLog = MakeBevelButton(panel, QStringLiteral("btnViewLog"), QStringLiteral("View log"), QRect(10, 60, 132, 30));
     btnDeleteLog =
-        MakeBevelButton(panel, QStringLiteral("btnDeleteLog"), QStringLiteral("Delete log"), QRect(150, 60, 125, 30));
+        MakeBevelButton(panel, QStringLiteral("btnDeleteLog"), QStringLiteral("Delete log"), QRect(147, 60, 132, 30));
     connect(cbLogmode, &QCheckBox::clicked, this, &TFrmProgramOptions::cbLogmodeClick);
     connect(btnViewLog, &QPushButton::clicked, this, &TFrmProgramOptions::btnViewLogClick);
     connect(btnDeleteLog, &QPushButton::clicked, this, &TFrmProgramOptions::btnDeleteLogClick);
@@ -135,9 +136,9 @@ void TFrmProgramOptions::buildWebUpdatePage() {
     QFrame* manual = MakeTitledPanel(pagWebUpdate, QStringLiteral("paManualUpdate"), QStringLiteral("Manual Update"),
                                      QRect(8, 134, kPanelWidth, 78));
     btnViewReleaseNotes = MakeBevelButton(manual, QStringLiteral("btnViewReleaseNotes"),
-                                          QStringLiteral("View releasenotes"), QRect(14, 32, 125, 30));
+                                          QStringLiteral("View releasenotes"), QRect(10, 32, 132, 30));
     btnCheckUpdates =
-        MakeBevelButton(manual, QStringLiteral("btnCheckUpdates"), QStringLiteral("Check now"), QRect(150, 32, 125, 30));
+        MakeBevelButton(manual, QStringLiteral("btnCheckUpdates"), QStringLiteral("Check now"), QRect(147, 32, 132, 30));
     connect(btnViewReleaseNotes, &QPushButton::clicked, this, &TFrmProgramOptions::btnViewReleaseNotesClick);
     connect(btnCheckUpdates, &QPushButton::clicked, this, &TFrmProgramOptions::btnCheckUpdatesClick);
 }
