@@ -17,6 +17,8 @@
 #include <sys/file.h>
 
 TDM* DM = nullptr;
+std::unique_ptr<DAOLocalEngine> DAOengine;
+std::unique_ptr<DAODatabase> CATdatabase;
 
 namespace {
 
@@ -379,5 +381,43 @@ bool TDM::ConnectToDataServer(int How) {
     CATserver->SetImageFileAutoDelete(true);
     CATserver->SetTempFolder(APPinformation.TmpServerDir);
     WriteToLog(proName, QStringLiteral("TempFolder=") + CATserver->TempFolder());
+    return true;
+}
+
+// ---------------------------------------------------------------- database
+
+bool TDM::OpenDatabase(const QString& DBname) {
+    const QString proName = QStringLiteral("TDM.OpenDatabase");
+    auto fail = [&](const QString& text1, const QString& text2) {
+        ErrorText1 = text1;
+        ErrorText2 = text2;
+        WriteToLog(proName, ErrorText1 + '/' + ErrorText2);
+        return false;
+    };
+    if (DBname.isEmpty() || !QFileInfo::exists(DBname))
+        return fail(QStringLiteral("Database: \"") + DBname + QStringLiteral("\" does not exist!"),
+                    QStringLiteral("Please select a correct database."));
+    try {
+        DAOengine = std::make_unique<DAOLocalEngine>();
+    } catch (const DAOException&) {
+        DAOengine.reset();
+        return fail(QStringLiteral("No database engine is installed!"),
+                    APPinformation.Name + QStringLiteral(" cannot continue."));
+    }
+    try {
+        CATdatabase = DAOengine->OpenDatabase(DBname, false, false);
+    } catch (const DAOException& e) {
+        CATdatabase.reset();
+        return fail(QStringLiteral("Error: ") + e.message(), QStringLiteral("Unrecognized database format."));
+    }
+    APPinformation.JetVersion = CATdatabase->GetVersion();
+    WriteToLog(proName, DBname + QStringLiteral(" is now open"));
+    return true;
+}
+
+bool TDM::CloseDatabase() {
+    CATdatabase.reset();
+    DAOengine.reset();
+    WriteToLog(QStringLiteral("TDM.CloseDatabase"), QStringLiteral("Database is now closed"));
     return true;
 }

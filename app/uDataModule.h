@@ -6,6 +6,7 @@
 
 #include "app/AppRecords.h"
 #include "app/MessagePresenter.h"
+#include "dao/DAO.h"
 #include "host/TDataServer.h"
 #include "platform/RegistryIniFile.h"
 
@@ -29,6 +30,9 @@ public:
 
     void ReadCATregistry();
     bool ConnectToDataServer(int How);
+
+    bool OpenDatabase(const QString& DBname);
+    bool CloseDatabase();
 
     // The whole update check, with its questions, the release notes and the download.
     void CheckForUpdates();
@@ -104,6 +108,11 @@ private:
 
 // The one data module of the process (created by the program entry).
 extern TDM* DM;
+
+// The catalogue engine and the open catalogue: none until TDM::OpenDatabase
+// succeeds, none again after TDM::CloseDatabase.
+extern std::unique_ptr<DAOLocalEngine> DAOengine;
+extern std::unique_ptr<DAODatabase> CATdatabase;
 
 // Creates a folder with every missing parent; false when it cannot be made.
 bool ForceDirectories(const QString& folder);

@@ -330,6 +330,8 @@ void TFrmMain::FormCreate() {
         DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), DM->ErrorText1 + '/' + DM->ErrorText2);
         return;
     }
+    if (!DM->OpenDatabase(DM->CATinformation.DBname))
+        return;
     slbProgress->SetCaption(0, QString());
     slbProgress->Bar()->setValue(0);
     EnableButtons();
@@ -382,6 +384,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 
 void TFrmMain::FormClose() {
     StoreSettings();
+    DM->CloseDatabase();
     DM->WriteToLog(QStringLiteral("frmMain.FormClose"), QStringLiteral("Closed"));
 }
 
