@@ -1,0 +1,65 @@
+#pragma once
+// The output side of a run: the playlist file being built, its lines, the
+// duplicate check, copying audio files into the selected folder, writing
+// the file in the chosen encoding and the summary rows.
+
+#include "playlist/RunReporter.h"
+
+#include <QSet>
+#include <QStringList>
+#include <stdexcept>
+
+class TAlbumItem;
+
+// A playlist file that cannot be read or written; the message says which and why.
+class PlaylistFileError : public std::runtime_error {
+public:
+    PlaylistFileError(const QString& path, const QString& reason)
+        : std::runtime_error((path + ": " + reason).toStdString()), path_(path), reason_(reason) {}
+    const QString& path() const { return path_; }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString path_;
+    QString reason_;
+};
+
+class TPlaylistOutput {
+public:
+    explicit TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}
+
+    QString SelectedFolder;
+    QString M3UFileName;
+    QStringList TrackList;
+    bool AppendMode = false;
+    int TracksAdded = 0;
+    int DuplicateTracks = 0;
+    int FilesCopied = 0;
+
+    void ResetCounters();
+    // Selected-folder output: names the file, asks whether to append to an
+    // existing one and loads it. Throws PlaylistFileError when it cannot be read.
+    void OpenPlaylistFile(const QString& fileNameBoxText);
+    // Album-folder output: the file is the album's title in the album's folder.
+    void StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder);
+    void AddTrackLine(const QString& line);
+    void CopyAudioFile(const QString& trackPath);
+    // Throws PlaylistFileError when the file cannot be written; the old file is then untouched.
+    void SavePlaylistFile();
+    void ReportPlaylistFile(const QString& alreadyInText);
+    void ReleaseTrackList();
+
+    // The playlist line of a track path in the chosen path form.
+    static QString TrackLine(const QString& trackPath, bool relative);
+    // The part of a path after its last "\", "/" or ":".
+    static QString FileNamePart(const QString& path);
+    // A title made usable as a file name: characters the file system refuses become "_".
+    static QString SafeFileName(const QString& title);
+    // Encoded file content: mark, then every line with CR LF.
+    static QByteArray EncodePlaylist(const QStringList& lines, TOutputEncoding encoding);
+
+private:
+    void clearLines();
+    TRunReporter& reporter_;
+    QSet<QString> foldedLines_;
+};

@@ -1,0 +1,193 @@
+#include "playlist/TextEncodings.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+// Windows-1252 characters of the bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char cp1252Byte(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] && kCp1252High[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+
+bool isUtf7Direct(char16_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
+    case ' ': case '\t': case '\r': case '\n':
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool isBase64Char(char16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+TOutputEncoding EncodingForIndex(int index) {
+    switch (index) {
+    case 0: return TOutputEncoding::Ansi;
+    case 1: return TOutputEncoding::Ascii;
+    case 2: return TOutputEncoding::Unicode;
+    case 3: return TOutputEncoding::Utf7;
+    default: return TOutputEncoding::Utf8;
+    }
+}
+
+bool EncodingForName(const QString& name, TOutputEncoding& encoding) {
+    const QStringList names = {"ANSI", "ASCII", "Unicode", "UTF-7", "UTF-8"};
+    const int index = names.indexOf(name);
+    if (index < 0)
+        return false;
+    encoding = EncodingForIndex(index);
+    return true;
+}
+
+QByteArray ByteOrderMark(TOutputEncoding encoding) {
+    switch (encoding) {
+    case TOutputEncoding::Unicode: return QByteArray("\xFF\xFE", 2);
+    case TOutputEncoding::Utf8: return QByteArray("\xEF\xBB\xBF", 3);
+    default: return QByteArray();
+    }
+}
+
+QByteArray EncodeWindows1252(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out.append(cp1252Byte(c.unicode()));
+    return out;
+}
+
+QString DecodeWindows1252(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u >= 0x80 && u <= 0x9F)
+            out.append(kCp1252High[u - 0x80] ? QChar(kCp1252High[u - 0x80]) : QChar(u));
+        else
+            out.append(QChar(u));
+    }
+    return out;
+}
+
+QByteArray EncodeUtf7(const QString& text) {
+    QByteArray out;
+    quint32 bits = 0;
+    int bitCount = 0;
+    bool inBase64 = false;
+    auto flush = [&](char16_t next) {
+        if (bitCount > 0)
+            out.append(kBase64[(bits << (6 - bitCount)) & 0x3F]);
+        bits = 0;
+        bitCount = 0;
+        // the closing '-' is needed when the next character could be read as base64
+        if (isBase64Char(next) || next == '-' || next == 0)
+            out.append('-');
+        inBase64 = false;
+    };
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (isUtf7Direct(c)) {
+            if (inBase64)
+                flush(c);
+            out.append(char(c));
+            continue;
+        }
+        if (c == '+' && !inBase64) {
+            out.append("+-");
+            continue;
+        }
+        if (!inBase64) {
+            out.append('+');
+            inBase64 = true;
+        }
+        bits = (bits << 16) | c;
+        bitCount += 16;
+        while (bitCount >= 6) {
+            bitCount -= 6;
+            out.append(kBase64[(bits >> bitCount) & 0x3F]);
+        }
+        bits &= (1u << bitCount) - 1;
+    }
+    if (inBase64)
+        flush(0);
+    return out;
+}
+
+QByteArray EncodeText(const QString& text, TOutputEncoding encoding) {
+    switch (encoding) {
+    case TOutputEncoding::Ansi:
+        return EncodeWindows1252(text);
+    case TOutputEncoding::Ascii: {
+        QByteArray out;
+        out.reserve(text.size());
+        for (QChar c : text)
+            out.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
+        return out;
+    }
+    case TOutputEncoding::Unicode: {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        for (QChar c : text) {
+            out.append(char(c.unicode() & 0xFF));
+            out.append(char(c.unicode() >> 8));
+        }
+        return out;
+    }
+    case TOutputEncoding::Utf7:
+        return EncodeUtf7(text);
+    case TOutputEncoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringConverter::Utf16LE);
+        return decoder.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringConverter::Utf16BE);
+        return decoder.decode(bytes.mid(2));
+    }
+    return fallback == TMissingMark::Windows1252 ? DecodeWindows1252(bytes) : QString::fromUtf8(bytes);
+}
+
+QStringList SplitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The text encodings a playlist file can be written in, and reading an
+// existing playlist back by its byte-order mark.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class TOutputEncoding { Ansi, Ascii, Unicode, Utf7, Utf8 };
+
+// Encoding for an index of the encoding box ("ANSI", "ASCII", "Unicode",
+// "UTF-7", "UTF-8"); no selection or any other index gives UTF-8.
+TOutputEncoding EncodingForIndex(int index);
+// The encoding named as the box names it; false for an unknown name.
+bool EncodingForName(const QString& name, TOutputEncoding& encoding);
+
+QByteArray ByteOrderMark(TOutputEncoding encoding);
+// Encodes text; characters the encoding cannot hold become "?".
+QByteArray EncodeText(const QString& text, TOutputEncoding encoding);
+
+QString DecodeWindows1252(const QByteArray& bytes);
+QByteArray EncodeWindows1252(const QString& text);
+QByteArray EncodeUtf7(const QString& text);
+
+enum class TMissingMark { Windows1252, Utf8 };
+// Decodes a whole file: a UTF-8 or UTF-16 (either byte order) mark decides;
+// without one the text is read as `fallback` says.
+QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback);
+// Splits text into lines ending at CR LF, CR or LF; a final line end adds no empty line.
+QStringList SplitLines(const QString& text);

@@ -1,0 +1,202 @@
+#include "catalogue/ZEM_classes.h"
+#include "playlist/PlaylistOutput.h"
+#include "tests/playlist/RecordingReporter.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zemtest;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(Encodings, EachEncodingWritesItsMarkAndBytes) {
+    const QString text = QString::fromUtf8("Café € ♫ +x");
+    const struct {
+        TOutputEncoding encoding;
+        QByteArray expected;
+    } cases[] = {
+        {TOutputEncoding::Ansi, QByteArray("Caf\xE9 \x80 ? +x\r\n")},
+        {TOutputEncoding::Ascii, QByteArray("Caf? ? ? +x\r\n")},
+        {TOutputEncoding::Unicode, QByteArray("\xFF\xFE" "C\0a\0f\0\xE9\0 \0\xAC\x20 \0\x6B\x26 \0+\0x\0\r\0\n\0", 28)},
+        {TOutputEncoding::Utf7, QByteArray("Caf+AOk +IKw +Jms +-x\r\n")},
+        {TOutputEncoding::Utf8, QByteArray("\xEF\xBB\xBF") + QString(text + "\r\n").toUtf8()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TPlaylistOutput::EncodePlaylist({text}, c.encoding), c.expected) << int(c.encoding);
+}
+
+TEST(Encodings, EmptyListsKeepOnlyTheirMark) {
+    EXPECT_EQ(TPlaylistOutput::EncodePlaylist({}, TOutputEncoding::Utf8), QByteArray("\xEF\xBB\xBF"));
+    EXPECT_EQ(TPlaylistOutput::EncodePlaylist({}, TOutputEncoding::Ansi), QByteArray());
+    EXPECT_EQ(TPlaylistOutput::EncodePlaylist({}, TOutputEncoding::Unicode), QByteArray("\xFF\xFE"));
+}
+
+TEST(Encodings, ExistingFilesAreReadByTheirMark) {
+    const QString expected = QString::fromUtf8("Ärzte\r\nb");
+    EXPECT_EQ(DecodeByMark(QByteArray("\xEF\xBB\xBF") + expected.toUtf8(), TMissingMark::Windows1252), expected);
+    EXPECT_EQ(DecodeByMark("\xFF\xFE" + EncodeText(expected, TOutputEncoding::Unicode), TMissingMark::Windows1252),
+              expected);
+    QByteArray bigEndian("\xFE\xFF");
+    for (QChar c : expected)
+        bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    EXPECT_EQ(DecodeByMark(bigEndian, TMissingMark::Windows1252), expected);
+    EXPECT_EQ(DecodeByMark(QByteArray("\xC4rzte\r\nb"), TMissingMark::Windows1252), expected);
+    EXPECT_EQ(DecodeByMark(expected.toUtf8(), TMissingMark::Windows1252), QString::fromUtf8("Ã„rzte\r\nb"))
+        << "UTF-8 without a mark reads as Windows-1252";
+    EXPECT_EQ(SplitLines("a\r\nb\rc\nd"), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), QStringList({"a", ""}));
+}
+
+TEST(Encodings, Utf7DecodesBackWithTheSystemConverter) {
+    const QString samples[] = {QString::fromUtf8("Hello, World!"), QString::fromUtf8("a+b-c~d\\e"),
+                               QString::fromUtf8("Mötley Crüe – Dr. Feelgood/01 Kickstart.mp3"),
+                               QString::fromUtf8("日本語 𝄞 music"), QString::fromUtf8("end with ü")};
+    for (const QString& s : samples) {
+        const QByteArray encoded = EncodeUtf7(s);
+        QProcess iconv;
+        iconv.start("iconv", {"-f", "UTF-7", "-t", "UTF-8"});
+        ASSERT_TRUE(iconv.waitForStarted());
+        iconv.write(encoded);
+        iconv.closeWriteChannel();
+        ASSERT_TRUE(iconv.waitForFinished());
+        EXPECT_EQ(QString::fromUtf8(iconv.readAllStandardOutput()), s) << encoded.constData();
+        for (char c : encoded)
+            EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    }
+}
+
+namespace {
+
+struct Output : ::testing::Test {
+    QString folder() const { return dir.path() + "/out"; }
+    QString audio(const QString& name) {
+        const QString path = dir.path() + "/music/" + name;
+        writeFile(path, "audio:" + name.toUtf8());
+        return path;
+    }
+    QTemporaryDir dir;
+    RecordingReporter reporter;
+    TPlaylistOutput out{reporter};
+};
+
+}  // namespace
+
+TEST_F(Output, SelectedFolderFileWithDuplicatesAndCopies) {
+    QDir().mkpath(folder());
+    out.SelectedFolder = folder();
+    out.ResetCounters();
+    out.OpenPlaylistFile("mix.m3u");
+    EXPECT_EQ(out.M3UFileName, folder() + "/mix.m3u.m3u") << "an extension typed stays in the name";
+    EXPECT_FALSE(out.AppendMode);
+    EXPECT_TRUE(reporter.questions.isEmpty());
+
+    const QString a = audio("A/01 Song.mp3"), b = audio("B/01 SONG.mp3"), c = audio("B/02 Other.mp3");
+    writeFile(folder() + "/02 Other.mp3", "already there");
+    for (const QString& track : {a, b, c, dir.path() + "/music/missing.mp3"}) {
+        out.AddTrackLine(TPlaylistOutput::TrackLine(track, true));
+        out.CopyAudioFile(track);
+    }
+    out.SavePlaylistFile();
+    out.ReportPlaylistFile(" audiofiles already in");
+
+    EXPECT_EQ(readFile(out.M3UFileName), QByteArray("\xEF\xBB\xBF" "01 Song.mp3\r\n02 Other.mp3\r\nmissing.mp3\r\n"));
+    EXPECT_EQ(out.TracksAdded, 3);
+    EXPECT_EQ(out.DuplicateTracks, 1);
+    EXPECT_EQ(out.FilesCopied, 2) << "a duplicate line's file is still copied; one already there; one missing";
+    EXPECT_EQ(readFile(folder() + "/01 Song.mp3"), QByteArray("audio:A/01 Song.mp3"));
+    EXPECT_EQ(readFile(folder() + "/02 Other.mp3"), QByteArray("already there"));
+    EXPECT_EQ(reporter.filesWritten, 1);
+    EXPECT_EQ(reporter.rows, (QVector<ResultRow>{
+                                 {0, "audio", "1 audiofiles already in", folder()},
+                                 {0, "audio", "2 audiofiles copied to", folder()},
+                                 {0, "m3u-file", "3 tracks created in", out.M3UFileName},
+                             }));
+}
+
+TEST_F(Output, AppendingKeepsOldLinesAndCountsDuplicates) {
+    out.SelectedFolder = folder();
+    writeFile(folder() + "/list.m3u", "X.mp3\r\nCaf\xE9.mp3\nX.MP3\r\n");
+    out.ResetCounters();
+    out.OpenPlaylistFile("list");
+    ASSERT_EQ(reporter.questions, QStringList({folder() + "/list.m3u"}));
+    ASSERT_TRUE(out.AppendMode);
+    EXPECT_EQ(out.TrackList, QStringList({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3"}));
+    out.AddTrackLine("x.mp3");
+    out.AddTrackLine("new.mp3");
+    reporter.encoding = TOutputEncoding::Unicode;
+    out.SavePlaylistFile();
+    out.ReportPlaylistFile(" audiofiles already in ");
+    EXPECT_EQ(readFile(out.M3UFileName), TPlaylistOutput::EncodePlaylist({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3", "new.mp3"},
+                                                                          TOutputEncoding::Unicode));
+    EXPECT_EQ(reporter.rows, (QVector<ResultRow>{
+                                 {0, "audio", "1 audiofiles already in ", folder()},
+                                 {0, "audio", "0 audiofiles copied to", folder()},
+                                 {0, "m3u-file", "1 duplicate tracks", out.M3UFileName},
+                                 {0, "m3u-file", "1 tracks appended to", out.M3UFileName},
+                                 {0, "", " now containing 4 tracks", ""},
+                             }));
+}
+
+TEST_F(Output, OverwriteReplacesTheOldFile) {
+    out.SelectedFolder = folder();
+    writeFile(folder() + "/list.m3u", "old.mp3\r\n");
+    reporter.answerAppend = false;
+    reporter.encoding = TOutputEncoding::Ansi;
+    out.OpenPlaylistFile("list");
+    EXPECT_FALSE(out.AppendMode);
+    EXPECT_TRUE(out.TrackList.isEmpty());
+    out.SavePlaylistFile();
+    EXPECT_EQ(readFile(folder() + "/list.m3u"), QByteArray());
+}
+
+TEST_F(Output, AlbumFilesAreNamedAfterTheTitleInTheAlbumFolder) {
+    TAlbumItem album;
+    album.SetTitle("AC/DC: Live");
+    out.StartAlbumPlaylistFile(album, dir.path() + "/Rock");
+    EXPECT_EQ(out.M3UFileName, dir.path() + "/Rock/AC_DC: Live.m3u");
+    out.StartAlbumPlaylistFile(album, dir.path() + "/Rock/");
+    EXPECT_EQ(out.M3UFileName, dir.path() + "/Rock/AC_DC: Live.m3u");
+    out.StartAlbumPlaylistFile(album, "D:\\Music");
+    EXPECT_EQ(out.M3UFileName, "D:\\Music\\AC_DC: Live.m3u");
+}
+
+TEST_F(Output, FilesThatCannotBeWrittenAreReportedAndLeaveNothingBehind) {
+    const QString cwdBefore = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TAlbumItem album;
+    album.SetTitle("T");
+    for (const QString& folder : {dir.path() + "/no/such/folder", QString("D:\\Music\\Album")}) {
+        out.StartAlbumPlaylistFile(album, folder);
+        out.AddTrackLine("01.mp3");
+        try {
+            out.SavePlaylistFile();
+            ADD_FAILURE() << "saved into " << folder.toStdString();
+        } catch (const PlaylistFileError& e) {
+            EXPECT_EQ(e.path(), out.M3UFileName);
+            EXPECT_FALSE(e.reason().isEmpty());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+        << "nothing written into the working folder";
+    EXPECT_EQ(reporter.filesWritten, 0);
+    QDir::setCurrent(cwdBefore);
+}
