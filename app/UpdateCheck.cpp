@@ -25,6 +25,15 @@ namespace {
 
 QString KilobytesText(qint64 bytes) { return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB"); }
 
+// Whether fewer bytes arrived than the reply announced. Qt does not always
+// notice a connection that closes early together with the last data. A
+// compressed body announces its compressed size, so it is not compared.
+bool EndedEarly(const QNetworkReply& reply, qint64 received) {
+    bool known = false;
+    const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && !reply.hasRawHeader("Content-Encoding") && received < announced;
+}
+
 QString ClockText(qint64 ms) {
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
     return QStringLiteral("%1:%2:%3")
@@ -85,7 +94,10 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
     connect(reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply_->isFinished())
         loop.exec();
+    if (!reply_->isFinished())  // the application is quitting
+        reply_->abort();
     keepArrivedData();
+    reply_->disconnect(this);
 
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (cancelled_) {
@@ -101,6 +113,12 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
         result.ErrorText = QStringLiteral("The server answered %1 %2 for %3")
                                .arg(status)
                                .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), address);
+    } else if (EndedEarly(*reply_, received)) {
+        result.ErrorCode = int(QNetworkReply::RemoteHostClosedError);
+        result.ErrorText = QStringLiteral("The connection closed after %1 of %2 bytes of %3")
+                               .arg(received)
+                               .arg(reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong())
+                               .arg(address);
     } else if (!file.commit()) {
         result.ErrorCode = kDownloadWriteError;
         result.ErrorText = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + file.errorString();

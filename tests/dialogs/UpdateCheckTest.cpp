@@ -153,6 +153,10 @@ TEST_F(UpdateCheck, NewerVersionOutcomes) {
          Result::Downloaded},
         {"update file missing on the server", "%1files/ZEMlisto-2.1.zip.gone", false, {"No", "Yes", "OK", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
+        {"update file cut short", "%1truncate/files/ZEMlisto-2.1.zip", true, {"No", "Yes", "OK", "Yes", "OK"},
+         {kNotesQuestion, kDownloadQuestion, {2, "Yes", "No", H + "%T already exists.", "Do you want to overwrite it?"},
+          {3, "OK", "", H + "Error downloading updatefile!", kAnyText}},
+         Result::OldFileKept},
         {"failed download keeps the older file", "%1files/ZEMlisto-2.1.zip", true, {"No", "Yes", "OK", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {2, "Yes", "No", H + "%T already exists.", "Do you want to overwrite it?"},
           {3, "OK", "", H + "Error downloading updatefile!", kAnyText}},
@@ -349,6 +353,17 @@ TEST_F(UpdateCheck, ProgressWindowShowsTheTransferAndCancels) {
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(result.Cancelled);
     EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(documentsEntries(), QStringList{"ZEMdatafiles"});
+}
+
+TEST_F(UpdateCheck, BodyCutShortIsAFailure) {
+    // whether the end of the connection comes with the data or after it varies
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        TFileDownload download;
+        const TDownloadResult result = download.Run(server.base() + "truncate/files/ZEMlisto-2.1.zip", target());
+        ASSERT_NE(result.ErrorCode, 0) << "attempt " << attempt;
+        ASSERT_FALSE(QFile::exists(target()));
+    }
     EXPECT_EQ(documentsEntries(), QStringList{"ZEMdatafiles"});
 }
 

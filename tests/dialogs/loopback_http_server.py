@@ -4,7 +4,8 @@
 Serves the files below --root on 127.0.0.1 at a free port and prints the port
 as its first output line. A path that starts with /stall/ serves the same file
 as without that prefix, but sends only its first part and then waits until
-the client goes away. Every request is appended to --log as
+the client goes away; one that starts with /truncate/ announces the whole
+file but sends only its first part and closes the connection. Every request is appended to --log as
 "<path> <user agent>".
 """
 import argparse
@@ -15,6 +16,7 @@ import sys
 import time
 
 STALL = "/stall"
+TRUNCATE = "/truncate"
 FIRST_PART = 16 * 1024
 
 
@@ -26,20 +28,40 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             log.write("%s %s\n" % (self.path, self.headers.get("User-Agent", "")))
         if self.path.startswith(STALL + "/"):
             self.send_stalling(self.path[len(STALL):])
+        elif self.path.startswith(TRUNCATE + "/"):
+            self.send_truncated(self.path[len(TRUNCATE):])
         else:
             super().do_GET()
 
-    def send_stalling(self, path):
+    def start_body(self, path):
         file = self.translate_path(path)
         if not os.path.isfile(file):
             self.send_error(404, "File not found")
-            return
+            return None
         with open(file, "rb") as f:
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        return body
+
+    def send_truncated(self, path):
+        file = self.translate_path(path)
+        if not os.path.isfile(file):
+            self.send_error(404, "File not found")
+            return
+        with open(file, "rb") as f:
+            body = f.read()
+        head = ("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                "Content-Length: %d\r\n\r\n" % len(body)).encode("ascii")
+        self.wfile.write(head + body[:FIRST_PART])  # in one piece, then the connection closes
+        self.close_connection = True
+
+    def send_stalling(self, path):
+        body = self.start_body(path)
+        if body is None:
+            return
         try:
             self.wfile.write(body[:FIRST_PART])
             self.wfile.flush()
