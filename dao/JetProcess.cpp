@@ -103,8 +103,10 @@ public:
             dup2(err[1], 2);
             rlimit none{0, 0};
             setrlimit(RLIMIT_CORE, &none);
+#ifndef __SANITIZE_ADDRESS__  // the address sanitizer reserves far more address space
             rlimit memory{ReaderMemoryLimit, ReaderMemoryLimit};
             setrlimit(RLIMIT_AS, &memory);
+#endif
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -231,8 +233,7 @@ DAOValue decodeValue(StreamDecoder& d, bool& complete) {
 QString JetReaderProgram() {
     const QString fromEnv = qEnvironmentVariable("ZEM_JETREAD");
     if (!fromEnv.isEmpty()) return executable(fromEnv) ? fromEnv : QString();
-    const QString beside = QFileInfo(QFile::decodeName(QFile::symLinkTarget("/proc/self/exe").toLocal8Bit()))
-                               .absolutePath() + "/zem-jetread";
+    const QString beside = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath() + "/zem-jetread";
     if (executable(beside)) return beside;
 #ifdef ZEM_JETREAD_BUILD_PATH
     if (executable(ZEM_JETREAD_BUILD_PATH)) return ZEM_JETREAD_BUILD_PATH;

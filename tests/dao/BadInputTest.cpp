@@ -158,7 +158,7 @@ TEST_F(BadInput, FuzzedCataloguesNeverCrashOrHang) {
     std::mt19937_64 random(20240611);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const int maxCases = 2000;
-    int opened = 0, refused = 0, cases = 0;
+    int opened = 0, refused = 0, readerStopped = 0, cases = 0;
     for (; cases < maxCases && std::chrono::steady_clock::now() < deadline; ++cases) {
         std::string bytes = good;
         if (cases % 4 == 0) {
@@ -184,10 +184,12 @@ TEST_F(BadInput, FuzzedCataloguesNeverCrashOrHang) {
         } catch (const DAOException& e) {
             ++refused;
             EXPECT_FALSE(e.message().isEmpty());
+            if (e.message().contains("stopped on signal")) ++readerStopped;
         }
     }
     qunsetenv("ZEM_JETREAD_IDLE_TIMEOUT_MS");
-    std::printf("fuzz: %d cases, %d opened, %d refused\n", cases, opened, refused);
+    std::printf("fuzz: %d cases, %d opened, %d refused (the reader itself failed on %d)\n", cases, opened, refused,
+                readerStopped);
     EXPECT_GE(cases, 500);
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
