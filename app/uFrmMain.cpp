@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "app/uDataModule.h"
+#include "catalogue/ZEMsql.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
 #include "util/ZEMfunctions.h"
@@ -130,6 +131,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     buildOptionsPanel(client);
     buildProgressPanel(client);
     buildResultList(client);
+    connectPanelRules();
 
     resize(kClientWidth, kClientHeight);
     setMinimumWidth(kMinimumWidth);
@@ -332,6 +334,7 @@ void TFrmMain::FormCreate() {
     }
     if (!DM->OpenDatabase(DM->CATinformation.DBname))
         return;
+    FillActionPanel();
     slbProgress->SetCaption(0, QString());
     slbProgress->Bar()->setValue(0);
     EnableButtons();
@@ -454,15 +457,95 @@ void TFrmMain::btnCloseClick() { close(); }
 
 // ---------------------------------------------------------------- panel helpers
 
-void TFrmMain::SetOutputEncoding() {
-    switch (cbEncoding->currentIndex()) {
-    case 0: OutputEncoding = TOutputEncoding::Ansi; break;
-    case 1: OutputEncoding = TOutputEncoding::Ascii; break;
-    case 2: OutputEncoding = TOutputEncoding::Unicode; break;
-    case 3: OutputEncoding = TOutputEncoding::Utf7; break;
-    default: OutputEncoding = TOutputEncoding::Utf8; break;
+void TFrmMain::SetOutputEncoding() { OutputEncoding = EncodingForIndex(cbEncoding->currentIndex()); }
+
+void TFrmMain::connectPanelRules() {
+    connect(radAlbumFolder, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radAlbumFolderClick();
+    });
+    connect(radSelectedFolder, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radSelectedFolderClick();
+    });
+    for (QRadioButton* playlistChoice : {radAllPlaylists, radmarkedPlaylists, radSelectedPlaylists})
+        connect(playlistChoice, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                radPlaylistClick();
+        });
+    connect(edM3uFilename, &QLineEdit::textChanged, this, &TFrmMain::edM3uFilenameChange);
+    connect(cbEncoding, &QComboBox::currentIndexChanged, this, &TFrmMain::cbEncodingChange);
+}
+
+QRadioButton* TFrmMain::ActionRadio(TAction action) const {
+    switch (action) {
+    case TAction::AllAlbums: return radAllAlbums;
+    case TAction::MarkedAlbums: return radMarkedAlbums;
+    case TAction::SelectedAlbums: return radSelectedAlbums;
+    case TAction::AllPlaylists: return radAllPlaylists;
+    case TAction::MarkedPlaylists: return radmarkedPlaylists;
+    case TAction::SelectedPlaylists: return radSelectedPlaylists;
+    }
+    return nullptr;
+}
+
+std::optional<TAction> TFrmMain::CheckedAction() const {
+    for (TAction a : {TAction::AllAlbums, TAction::MarkedAlbums, TAction::SelectedAlbums, TAction::AllPlaylists,
+                      TAction::MarkedPlaylists, TAction::SelectedPlaylists})
+        if (ActionRadio(a)->isChecked())
+            return a;
+    return std::nullopt;
+}
+
+void TFrmMain::FillActionPanel() {
+    Selection.SelectionList = BuildSelectionList(DM->CATserver->SelectedRecords(), Selection);
+    if (Selection.SelectionList == QLatin1String("Error")) {
+        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(),
+                    QStringLiteral("The selected items are not albums or playlists!"), QString());
+        Selection.SelectionList.clear();
+    } else if (Selection.SelectedCount > kMaxSelectedItems) {
+        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(),
+                    QStringLiteral("The selected items (") + QString::number(Selection.SelectedCount) +
+                        QStringLiteral(") exeeds the maximum of 200!"),
+                    QString());
+        Selection.SelectionList.clear();
+    }
+    Counts = CountActions(*CATdatabase, Selection);
+    for (TAction a : {TAction::AllAlbums, TAction::MarkedAlbums, TAction::SelectedAlbums, TAction::AllPlaylists,
+                      TAction::MarkedPlaylists, TAction::SelectedPlaylists}) {
+        ActionRadio(a)->setText(ActionCaption(a, Counts[a]));
+        ActionRadio(a)->setEnabled(Counts[a] > 0);
+    }
+    const std::optional<TAction> initial = InitialChoice(Counts);
+    if (!initial)
+        return;
+    ActionRadio(*initial)->setChecked(true);
+    if (IsPlaylistAction(*initial)) {
+        radSelectedFolder->setChecked(true);
+    } else {
+        radAlbumFolder->setChecked(true);
+        edM3uFilename->setEnabled(false);
     }
 }
+
+void TFrmMain::radPlaylistClick() { radSelectedFolder->setChecked(true); }
+
+void TFrmMain::radAlbumFolderClick() {
+    const std::optional<TAction> action = CheckedAction();
+    if (action && IsPlaylistAction(*action)) {
+        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Not allowed when playlists are selected!"),
+                    QString());
+        radSelectedFolder->setChecked(true);
+        return;
+    }
+    edM3uFilename->setEnabled(false);
+}
+
+void TFrmMain::radSelectedFolderClick() { edM3uFilename->setEnabled(true); }
+
+void TFrmMain::edM3uFilenameChange() { ProgramOptions.Lastm3uFilename = edM3uFilename->text(); }
+
+void TFrmMain::cbEncodingChange() { SetOutputEncoding(); }
 
 void TFrmMain::EnableButtons() {
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnStart), static_cast<QAbstractButton*>(btnOptions),

@@ -4,6 +4,8 @@
 // run classes and shows their results; the logic lives elsewhere.
 
 #include "app/AppRecords.h"
+#include "playlist/Selection.h"
+#include "playlist/TextEncodings.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -18,8 +20,6 @@ class QRadioButton;
 class QTableWidget;
 class QToolButton;
 class SingleInstance;
-
-enum class TOutputEncoding { Ansi, Ascii, Unicode, Utf7, Utf8 };
 
 // The progress list: five rows, each a caption and an info text; row 1 holds a bar.
 class TProgressList : public QWidget {
@@ -65,6 +65,19 @@ public:
     void EnableButtons();
     void DisableButtons();
 
+    // Action and Options panels
+    void FillActionPanel();
+    QRadioButton* ActionRadio(TAction action) const;
+    std::optional<TAction> CheckedAction() const;
+    void radAlbumFolderClick();
+    void radSelectedFolderClick();
+    void radPlaylistClick();
+    void edM3uFilenameChange();
+    void cbEncodingChange();
+
+    THostSelection Selection;
+    TActionCounts Counts;
+
     TProgramOptions ProgramOptions;
     TOutputEncoding OutputEncoding = TOutputEncoding::Utf8;
 
@@ -105,6 +118,7 @@ private:
     void buildOptionsPanel(QWidget* client);
     void buildProgressPanel(QWidget* client);
     void buildResultList(QWidget* client);
+    void connectPanelRules();
     QFrame* makePanel(QWidget* client, const QString& caption, const QRect& geometry);
     void RemoveOldKeys();
     void ReadProgramOptions();
