@@ -1,8 +1,30 @@
 #include "catalogue/ZEMsql.h"
 
+#include "platform/PathForms.h"
+#include "util/ZEMfunctions.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <zlib.h>
+
 namespace {
+
+using Parameters = QList<DAOValue>;
+
+Parameters IdParameter(int id) { return {DAOValue::fromInteger(id)}; }
+
+std::unique_ptr<DAORecordset> Open(DAODatabase& db, const QString& sql, const Parameters& parameters = {}) {
+    return db.OpenRecordset(sql, dbOpenDynaset, parameters);
+}
+
+int IntegerOf(const DAORecordset& rs, const QString& column) { return rs.GetCollect(column).toInt(); }
+QString TextOf(const DAORecordset& rs, const QString& column) { return rs.GetCollect(column).toText(); }
+bool BooleanOf(const DAORecordset& rs, const QString& column) { return rs.GetCollect(column).toBool(); }
+QString NameOf(const DAORecordset& rs, const QString& column) {
+    return VariantToText(rs.GetCollect(column).toVariant());
+}
 
 int ReadCount(DAODatabase& db, const QString& sql) {
     const std::unique_ptr<DAORecordset> rs = db.OpenRecordset(sql, dbOpenDynaset);
@@ -103,4 +125,581 @@ bool OpenSelectedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordse
     return OpenIDs(CATdatabase, Recordset,
                    QStringLiteral("SELECT PlaylistID, PlaylistType FROM Playlist WHERE (PlaylistID) In ") +
                        SelectionList + " " + "ORDER BY PlaylistID;");
+}
+
+// ---- tracks --------------------------------------------------------------
+
+namespace {
+
+// The folder part of the audio paths that CombineAudioPath builds.
+QString AudioFolderPath(const QString& audioFolder, const QString& folder) {
+    if (audioFolder.isEmpty() && folder.isEmpty())
+        return QString();
+    const QString marker = QStringLiteral("x");
+    return CombineAudioPath(audioFolder, folder, marker).chopped(marker.size());
+}
+
+QString WithTotal(const QString& number, const QString& separator, const QString& total) {
+    if (separator.size() < 2)
+        return number + separator + total;
+    return number + ' ' + separator + ' ' + total;
+}
+
+QString DiscText(const TTrackItem& track) {
+    if (track.DiscCount() < 2)
+        return QString();
+    const QString disc = QString::number(track.DiscNo());
+    return track.TotalDiscs() ? WithTotal(disc, track.TotalSep(), QString::number(track.DiscCount())) : disc;
+}
+
+QString TrackText(const TTrackItem& track) {
+    const auto number = [&](int n) {
+        return track.Track2Digits() ? QString::asprintf("%.2d", n) : QString::number(n);
+    };
+    const QString text = number(track.TrackNo());
+    return track.TotalTracks() ? WithTotal(text, track.TotalSep(), number(track.TrackCount())) : text;
+}
+
+void ReadTrackRow(const DAORecordset& rs, TTrackItem& track) {
+    track.SetTrackID(IntegerOf(rs, QStringLiteral("TrackID")));
+    track.SetAlbumID(IntegerOf(rs, QStringLiteral("AlbumID")));
+    track.SetTitle(TextOf(rs, QStringLiteral("Title")));
+    track.SetTitleSort(TextOf(rs, QStringLiteral("TitleSort")));
+    track.SetDiscNo(IntegerOf(rs, QStringLiteral("DiscNo")));
+    track.SetTrackNo(IntegerOf(rs, QStringLiteral("Index")));
+    track.SetArtistSort(TextOf(rs, QStringLiteral("ArtistSort")));
+    track.SetReleased(TextOf(rs, QStringLiteral("Released")).left(4));
+    track.SetBPM(IntegerOf(rs, QStringLiteral("BPM")));
+    track.SetNotes(TextOf(rs, QStringLiteral("Notes_PlainText")));
+    track.SetLyrics(TextOf(rs, QStringLiteral("Lyrics_PlainText")));
+    track.SetVersion(TextOf(rs, QStringLiteral("Version")));
+    track.SetLive(BooleanOf(rs, QStringLiteral("Live")));
+    track.SetInstrumental(BooleanOf(rs, QStringLiteral("Instrumental")));
+    track.SetDemo(BooleanOf(rs, QStringLiteral("Demo")));
+    track.SetBonus(BooleanOf(rs, QStringLiteral("Bonus")));
+    track.SetHidden(BooleanOf(rs, QStringLiteral("Hidden")));
+    track.SetAudioBitRate(IntegerOf(rs, QStringLiteral("AudioBitRate")));
+    track.SetLength(IntegerOf(rs, QStringLiteral("Length")));
+}
+
+void LoadTrackArtists(DAODatabase& db, TTrackItem& track) {
+    if (track.SplitArtists()) {
+        QString first = track.Artist(), others;
+        GetTrackArtistsSplit(db, track.TrackID(), QStringLiteral(",&"), first, others);
+        track.SetArtist(first);
+        track.SetArtist2(others);
+    } else if (!track.ArtistSeparator().isEmpty()) {
+        track.SetArtist(GetTrackArtistsBySeparator(db, track.TrackID(), track.ArtistSeparator().trimmed()));
+    } else {
+        track.SetArtist(GetTrackArtists(db, track.TrackID(), QStringLiteral(",&")));
+    }
+}
+
+void LoadTrackCredits(DAODatabase& db, const DAORecordset& rs, TTrackItem& track) {
+    const int id = track.TrackID();
+    track.SetComposer(GetComposer(db, id));
+    track.SetComposerSort(GetComposerSort(db, id));
+    track.SetLyricist(GetLyricist(db, id));
+    track.SetSongwriter(GetSongwriter(db, id));
+    track.SetConductor(GetConductor(db, id));
+    track.SetOrchestra(GetOrchestra(db, id));
+    track.SetOrgArtist(GetArtistName(db, IntegerOf(rs, QStringLiteral("OriginalByID"))));
+    track.SetSubtitles(GetTrackCustom04(db, id));
+    if (track.Subtitles().isEmpty())
+        track.SetSubtitles(GetSubtitles(db, id));
+}
+
+}  // namespace
+
+bool OpenAlbumTracks(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID) {
+    try {
+        Recordset = Open(CATdatabase,
+                         QStringLiteral("SELECT Track.TrackID FROM Album INNER JOIN Track ON Album.AlbumID = "
+                                        "Track.AlbumID WHERE (((Album.AlbumID)=?)) ") +
+                             "ORDER BY Track.DiscNo, Track.Index;",
+                         IdParameter(AlbumID));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, const TCatalogueFolders& Folders) {
+    std::unique_ptr<DAORecordset> rs;
+    try {
+        rs = Open(CATdatabase,
+                  QStringLiteral("SELECT Album.[AlbumID], AudioFileLink.Folder FROM (Album INNER JOIN Track ON "
+                                 "Album.AlbumID = Track.AlbumID) INNER JOIN AudioFileLink ON Track.TrackID = "
+                                 "AudioFileLink.TrackID WHERE (((Album.AlbumID)=?));"),
+                  IdParameter(AlbumID));
+    } catch (const std::exception&) {
+        Folder.clear();
+        return;
+    }
+    for (; !rs->GetEOF(); rs->MoveNext()) {
+        const DAOValue folder = rs->GetCollect(QStringLiteral("Folder"));
+        Folder = folder.isNull() ? QString() : AudioFolderPath(Folders.AudioFolder, folder.toText());
+        if (!Folder.isEmpty())
+            break;
+    }
+}
+
+bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const TCatalogueFolders& Folders) {
+    std::unique_ptr<DAORecordset> rs;
+    try {
+        rs = Open(CATdatabase,
+                  QStringLiteral("SELECT Track.*, Genre.Genre, AudioFileLink.Folder, AudioFileLink.Filename FROM "
+                                 "(Track LEFT JOIN Genre ON Track.PrimaryGenreID = Genre.GenreID) LEFT JOIN "
+                                 "AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE (Track.TrackID)=?"),
+                  IdParameter(TrackID));
+    } catch (const std::exception&) {
+        return false;
+    }
+    ReadTrackRow(*rs, Track);
+    if (!Track.SkipLookups())
+        LoadTrackArtists(CATdatabase, Track);
+    Track.SetDiscNo_str(DiscText(Track));
+    Track.SetTrackNo_str(TrackText(Track));
+    if (Track.BPM() > 0)
+        Track.SetBPM_str(QString::number(Track.BPM()));
+    Track.SetGenre(TextOf(*rs, QStringLiteral("Genre")));
+    Track.SetAudioFilename(CombineAudioPath(Folders.AudioFolder, TextOf(*rs, QStringLiteral("Folder")),
+                                            TextOf(*rs, QStringLiteral("Filename"))));
+    if (!Track.SkipLookups())
+        LoadTrackCredits(CATdatabase, *rs, Track);
+    return true;
+}
+
+QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID) {
+    const auto rs = Open(CATdatabase,
+                         QStringLiteral("SELECT TrackCustom04.TrackCustom04, TrackCustom04.Notes_PlainText FROM "
+                                        "TrackCustom INNER JOIN TrackCustom04 ON TrackCustom.Custom04ID = "
+                                        "TrackCustom04.TrackCustom04ID WHERE (((TrackCustom.TrackID)=?));"),
+                         IdParameter(TrackID));
+    if (rs->GetEOF())
+        return QString();
+    QString result = TextOf(*rs, QStringLiteral("TrackCustom04"));
+    const QString notes = TextOf(*rs, QStringLiteral("Notes_PlainText"));
+    if (!notes.isEmpty())
+        result += QStringLiteral(" ~ ") + DelimitedItem(notes, QStringLiteral("\r"), 1, true);
+    return result;
+}
+
+QString GetSubtitles(DAODatabase& CATdatabase, int TrackID) {
+    const auto rs = Open(CATdatabase, QStringLiteral("SELECT Title FROM Subtitle WHERE (((TrackID)=?));"),
+                         IdParameter(TrackID));
+    QString result;
+    for (; !rs->GetEOF(); rs->MoveNext()) {
+        const DAOValue title = rs->GetCollect(QStringLiteral("Title"));
+        if (title.isNull())
+            continue;  // a row without a title adds nothing and keeps the titles before it
+        result = result.isEmpty() ? title.toText() : result + '\r' + title.toText();
+    }
+    return result;
+}
+
+// ---- credits -------------------------------------------------------------
+
+namespace {
+
+QString JoinCreditNames(DAODatabase& db, const QString& sql, int trackID) {
+    const auto rs = Open(db, sql, IdParameter(trackID));
+    QStringList names;
+    for (; !rs->GetEOF(); rs->MoveNext()) names << NameOf(*rs, QStringLiteral("name"));
+    return JoinNameList(names, QStringLiteral(",&"));
+}
+
+QString AuthorsInRoles(const QString& roles) {
+    return QStringLiteral("SELECT ArtistPerson.Name, AuthorTrackLink.RoleID, AuthorTrackLink.TrackID FROM "
+                          "AuthorTrackLink INNER JOIN ArtistPerson ON AuthorTrackLink.ArtistPersonID = "
+                          "ArtistPerson.ArtistPersonID WHERE AuthorTrackLink.RoleID In ") +
+           roles + " AND AuthorTrackLink.TrackID=?;";
+}
+
+QString ArrangersInRole(const QString& role) {
+    return QStringLiteral("SELECT ArtistPerson.Name, ArrangerTrackLink.RoleID, ArrangerTrackLink.TrackID FROM "
+                          "ArrangerTrackLink INNER JOIN ArtistPerson ON ArrangerTrackLink.ArtistPersonID = "
+                          "ArtistPerson.ArtistPersonID WHERE ArrangerTrackLink.RoleID = ") +
+           role + " AND ArrangerTrackLink.TrackID=?;";
+}
+
+QString FirstValue(DAODatabase& db, const QString& sql, int id, const QString& column) {
+    const auto rs = Open(db, sql, IdParameter(id));
+    return rs->GetEOF() ? QString() : NameOf(*rs, column);
+}
+
+QString TrackArtistsSql() {
+    return QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistPerson.ArtistPersonID, ArtistPerson.Name, "
+                          "ArtistRole.ArtistRole FROM (ArtistTrackLink INNER JOIN ArtistPerson ON "
+                          "ArtistTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID) LEFT JOIN ArtistRole ON "
+                          "ArtistTrackLink.RoleID = ArtistRole.ArtistRoleID WHERE (((ArtistTrackLink.TrackID)=?));");
+}
+
+QString AlbumArtistsSql() {
+    return QStringLiteral("SELECT ArtistAlbumLink.AlbumID, ArtistPerson.ArtistPersonID, ArtistPerson.Name, "
+                          "ArtistRole.ArtistRole FROM (ArtistAlbumLink INNER JOIN ArtistPerson ON "
+                          "ArtistAlbumLink.ArtistPersonID = ArtistPerson.ArtistPersonID) LEFT JOIN ArtistRole ON "
+                          "ArtistAlbumLink.RoleID = ArtistRole.ArtistRoleID WHERE (((ArtistAlbumLink.AlbumID)=?));");
+}
+
+// Only the opening is guarded: an artist statement that cannot run gives
+// no artists, while a failure while reading its rows reaches the caller.
+std::unique_ptr<DAORecordset> OpenArtists(DAODatabase& db, const QString& sql, int id) {
+    try {
+        return Open(db, sql, IdParameter(id));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+struct ArtistRows {
+    QStringList names;
+    QStringList roles;
+};
+
+ArtistRows ReadArtistRows(DAORecordset& rs) {
+    ArtistRows rows;
+    for (; !rs.GetEOF(); rs.MoveNext()) {
+        rows.names << NameOf(rs, QStringLiteral("Name"));
+        rows.roles << NameOf(rs, QStringLiteral("ArtistRole"));
+    }
+    return rows;
+}
+
+QString JoinBySeparator(DAORecordset& rs, const QString& separator) {
+    const QString first = separator.left(1);
+    QString result;
+    for (; !rs.GetEOF(); rs.MoveNext()) {
+        const QString name = NameOf(rs, QStringLiteral("Name"));
+        result = rs.GetAbsolutePosition() == 0 ? name : result + first + ' ' + name;
+    }
+    return result;
+}
+
+QString ArtistsByRoles(DAODatabase& db, const QString& sql, int id, const QString& separators) {
+    const auto rs = OpenArtists(db, sql, id);
+    if (!rs)
+        return QString();
+    const ArtistRows rows = ReadArtistRows(*rs);
+    return JoinArtistsByRoles(rows.names, rows.roles, separators);
+}
+
+QString ArtistsBySeparator(DAODatabase& db, const QString& sql, int id, const QString& separator) {
+    const auto rs = OpenArtists(db, sql, id);
+    return rs ? JoinBySeparator(*rs, separator) : QString();
+}
+
+}  // namespace
+
+QString JoinNameList(const QStringList& Names, const QString& Separators) {
+    const QString s1 = Separators.mid(0, 1), s2 = Separators.mid(1, 1);
+    QString result;
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        if (i == 0)
+            result = Names[i];
+        else if (i == Names.size() - 1)
+            result += ' ' + s2 + ' ' + Names[i];
+        else
+            result += s1 + ' ' + Names[i];
+    }
+    return result;
+}
+
+QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, const QString& Separators,
+                           QString* FirstArtist) {
+    const QString s1 = Separators.mid(0, 1), s2 = Separators.mid(1, 1);
+    const qsizetype count = Names.size();
+    QString result;
+    qsizetype j = 0;
+    while (j < count) {
+        if (Roles[j].isEmpty()) {
+            if (j == 0 && FirstArtist)
+                *FirstArtist = Names[j];
+            else if (j == 0)
+                result = Names[j];
+            else if (j == count - 1)
+                result += ' ' + s2 + ' ' + Names[j];
+            else
+                result += s1 + ' ' + Names[j];
+            ++j;
+            continue;
+        }
+        qsizetype n = 1;
+        while (j + n < count && Roles[j + n] == Roles[j]) ++n;
+        for (qsizetype k = 1; k <= n; ++k) {
+            const QString& name = Names[j + k - 1];
+            if (k == 1)
+                result += ' ' + Roles[j] + ' ' + name;
+            else if (k == n)
+                result += ' ' + s2 + ' ' + name;
+            else
+                result += s1 + ' ' + name;
+        }
+        j += n;
+    }
+    return result;
+}
+
+QString GetComposer(DAODatabase& CATdatabase, int TrackID) {
+    return JoinCreditNames(CATdatabase, AuthorsInRoles(QStringLiteral("(2,8)")), TrackID);
+}
+
+QString GetLyricist(DAODatabase& CATdatabase, int TrackID) {
+    return JoinCreditNames(CATdatabase, AuthorsInRoles(QStringLiteral("(5,8)")), TrackID);
+}
+
+QString GetSongwriter(DAODatabase& CATdatabase, int TrackID) {
+    return JoinCreditNames(CATdatabase, AuthorsInRoles(QStringLiteral("(2,5,8)")), TrackID);
+}
+
+QString GetConductor(DAODatabase& CATdatabase, int TrackID) {
+    return JoinCreditNames(CATdatabase, ArrangersInRole(QStringLiteral("2")), TrackID);
+}
+
+QString GetOrchestra(DAODatabase& CATdatabase, int TrackID) {
+    return JoinCreditNames(CATdatabase, ArrangersInRole(QStringLiteral("5")), TrackID);
+}
+
+QString GetComposerSort(DAODatabase& CATdatabase, int TrackID) {
+    return FirstValue(CATdatabase,
+                      QStringLiteral("SELECT ArtistPerson.Name, Artistperson.SortBy, AuthorTrackLink.RoleID, "
+                                     "AuthorTrackLink.TrackID FROM AuthorTrackLink INNER JOIN ArtistPerson ON "
+                                     "AuthorTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID WHERE "
+                                     "AuthorTrackLink.RoleID In (2,5,8) AND AuthorTrackLink.TrackID=?;"),
+                      TrackID, QStringLiteral("SortBy"));
+}
+
+QString GetArtistName(DAODatabase& CATdatabase, int ArtistPersonID) {
+    return FirstValue(CATdatabase, QStringLiteral("SELECT Name FROM ArtistPerson WHERE ArtistPersonID=?;"),
+                      ArtistPersonID, QStringLiteral("Name"));
+}
+
+QString GetTrackArtists(DAODatabase& CATdatabase, int TrackID, const QString& Separators) {
+    return ArtistsByRoles(CATdatabase, TrackArtistsSql(), TrackID, Separators);
+}
+
+void GetTrackArtistsSplit(DAODatabase& CATdatabase, int TrackID, const QString& Separators, QString& FirstArtist,
+                          QString& OtherArtists) {
+    const auto rs = OpenArtists(CATdatabase, TrackArtistsSql(), TrackID);
+    if (!rs) {
+        FirstArtist.clear();
+        OtherArtists.clear();
+        return;
+    }
+    const ArtistRows rows = ReadArtistRows(*rs);
+    OtherArtists = JoinArtistsByRoles(rows.names, rows.roles, Separators, &FirstArtist);
+}
+
+QString GetTrackArtistsBySeparator(DAODatabase& CATdatabase, int TrackID, const QString& Separator) {
+    return ArtistsBySeparator(CATdatabase,
+                              QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistPerson.Name FROM ArtistTrackLink "
+                                             "INNER JOIN ArtistPerson ON ArtistTrackLink.ArtistPersonID = "
+                                             "ArtistPerson.ArtistPersonID WHERE (((ArtistTrackLink.TrackID)=?));"),
+                              TrackID, Separator);
+}
+
+QString GetAlbumArtists(DAODatabase& CATdatabase, int AlbumID, const QString& Separators) {
+    return ArtistsByRoles(CATdatabase, AlbumArtistsSql(), AlbumID, Separators);
+}
+
+QString GetAlbumArtistsBySeparator(DAODatabase& CATdatabase, int AlbumID, const QString& Separator) {
+    return ArtistsBySeparator(CATdatabase,
+                              QStringLiteral("SELECT ArtistAlbumLink.AlbumID, ArtistPerson.Name FROM ArtistAlbumLink "
+                                             "INNER JOIN ArtistPerson ON ArtistAlbumLink.ArtistPersonID = "
+                                             "ArtistPerson.ArtistPersonID WHERE (((ArtistAlbumLink.AlbumID)=?));"),
+                              AlbumID, Separator);
+}
+
+// ---- albums and pictures -------------------------------------------------
+
+namespace {
+
+constexpr int HighestImageType = 3;
+
+void ReadAlbumRow(DAODatabase& db, const DAORecordset& rs, TAlbumItem& album) {
+    album.SetAlbumID(IntegerOf(rs, QStringLiteral("AlbumID")));
+    album.SetTitle(TextOf(rs, QStringLiteral("Title")));
+    album.SetTitleSort(TextOf(rs, QStringLiteral("TitleSort")));
+    album.SetArtistSort(TextOf(rs, QStringLiteral("ArtistSort")));
+    album.SetLabelx(TextOf(rs, QStringLiteral("Label")));
+    if (rs.GetCollect(QStringLiteral("Compilation")) == true)
+        album.SetCompilation(QStringLiteral("1"));
+    album.SetReference(TextOf(rs, QStringLiteral("Reference")));
+    const int id = IntegerOf(rs, QStringLiteral("AlbumID"));
+    album.SetArtist(album.ArtistSeparator().isEmpty()
+                        ? GetAlbumArtists(db, id, QStringLiteral(",&"))
+                        : GetAlbumArtistsBySeparator(db, id, album.ArtistSeparator().trimmed()));
+    album.SetGenre(TextOf(rs, QStringLiteral("Genre")));
+    album.SetReleased(TextOf(rs, QStringLiteral("Released")).left(4));
+    album.SetDiscCount(IntegerOf(rs, QStringLiteral("DiscCount")));
+    album.SetNumberOfTracks(IntegerOf(rs, QStringLiteral("NumberOfTracks")));
+    album.SetNumberOfVideos(CountAlbumVideos(db, id));
+    album.SetPlayingTime(IntegerOf(rs, QStringLiteral("PlayingTime")));
+    album.SetCustom33(BooleanOf(rs, QStringLiteral("Custom33")));
+}
+
+bool IsAbsolutePictureName(const QString& name) {
+    return (name.size() >= 2 && name.at(1) == QLatin1Char(':')) || platform::isAbsoluteHostPath(name);
+}
+
+bool StartsWithSeparator(const QString& path) {
+    return path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'));
+}
+
+// A relative picture name continues the host's picture folder; a separator
+// goes between them only where neither has one.
+QString ExternalPicturePath(const QString& imageFolder, const QString& name) {
+    if (IsAbsolutePictureName(name))
+        return name;
+    if (imageFolder.isEmpty() || platform::endsWithSeparator(imageFolder) || StartsWithSeparator(name))
+        return imageFolder + name;
+    const QChar separator = platform::isWindowsFormPath(imageFolder) ? QLatin1Char('\\') : QLatin1Char('/');
+    return imageFolder + separator + name;
+}
+
+bool IsExistingFile(const QString& path) {
+    return !platform::isWindowsFormPath(path) && QFileInfo(path).isFile();
+}
+
+bool CopyExternalPicture(const DAORecordset& rs, TAlbumItem& album, const QString& copyName,
+                         const TCatalogueFolders& folders) {
+    const QString source = ExternalPicturePath(folders.ImageFolder, TextOf(rs, QStringLiteral("ImageFilename")));
+    if (!IsExistingFile(source)) {
+        album.SetErrorMsg(QStringLiteral("Image \"") + source + QStringLiteral("\" not found"));
+        return false;
+    }
+    ShellCopyToFolder(source, copyName);
+    album.SetImageFn(copyName);
+    FillImageInfo(album);
+    return true;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+           file.flush();
+}
+
+bool CopyStoredPicture(DAORecordset& rs, TAlbumItem& album, const QString& copyName) {
+    const bool compressed = BooleanOf(rs, QStringLiteral("ImageCompressed"));
+    QByteArray stream;
+    ReadBlobField(stream, rs, QStringLiteral("Image"));
+    if (compressed && !DecompressStream(stream))
+        return false;
+    if (!WriteWholeFile(copyName, stream)) {
+        album.SetErrorMsg(QStringLiteral("Internal image not found"));
+        return false;
+    }
+    album.SetImageFn(copyName);
+    FillImageInfo(album);
+    return true;
+}
+
+}  // namespace
+
+bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
+    std::unique_ptr<DAORecordset> rs;
+    try {
+        rs = Open(CATdatabase,
+                  QStringLiteral("SELECT Album.*, Label.Label, Genre.Genre, AlbumCustom.Custom33 FROM ((Album LEFT "
+                                 "JOIN Label ON Album.LabelID = Label.LabelID) LEFT JOIN Genre ON "
+                                 "Album.PrimaryGenreID = Genre.GenreID) LEFT JOIN AlbumCustom ON Album.AlbumID = "
+                                 "AlbumCustom.AlbumID WHERE (Album.AlbumID) = ?"),
+                  IdParameter(AlbumID));
+    } catch (const std::exception&) {
+        return false;
+    }
+    ReadAlbumRow(CATdatabase, *rs, Album);
+    if (!Album.SkipImage())
+        LoadAlbumImage(CATdatabase, AlbumID, Album, Folders);
+    return true;
+}
+
+bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
+    std::unique_ptr<DAORecordset> rs;
+    if (!OpenAlbumImage(CATdatabase, rs, AlbumID, 1))
+        return true;
+    Album.SetImageType(IntegerOf(*rs, QStringLiteral("ImageType")));
+    if (Album.ImageType() > HighestImageType) {
+        Album.SetErrorMsg(QStringLiteral("Imagetype not supported"));
+        return false;
+    }
+    const QString copyName = AlbumImageCopyName(Folders.TempDir, AlbumID, Album.ImageType());
+    if (rs->GetCollect(QStringLiteral("ImageExternal")) == -1)
+        return CopyExternalPicture(*rs, Album, copyName, Folders);
+    return CopyStoredPicture(*rs, Album, copyName);
+}
+
+bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index) {
+    try {
+        Recordset = Open(CATdatabase,
+                         QStringLiteral("SELECT * FROM AlbumImage WHERE (((AlbumImage.AlbumID)=?) ") +
+                             "AND ((AlbumImage.Index)=?));",
+                         {DAOValue::fromInteger(AlbumID), DAOValue::fromInteger(Index)});
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !Recordset->GetEOF();
+}
+
+int CountAlbumVideos(DAODatabase& CATdatabase, int AlbumID) {
+    const auto rs = Open(CATdatabase,
+                         QStringLiteral("SELECT Count(*) AS [Count] FROM (Album INNER JOIN Track ON "
+                                        "Album.AlbumID=Track.AlbumID) INNER JOIN VideoFileLink ON "
+                                        "Track.TrackID=VideoFileLink.TrackID WHERE (Album.AlbumID)=?;"),
+                         IdParameter(AlbumID));
+    return IntegerOf(*rs, QStringLiteral("Count"));
+}
+
+QString AlbumImageCopyName(const QString& TempDir, int AlbumID, int ImageType) {
+    static const char* const extensions[] = {"bmp", "gif", "jpg", "png"};
+    const QString extension = ImageType < 0 ? QStringLiteral("txt") : QString::fromLatin1(extensions[ImageType]);
+    return TempDir + QStringLiteral("AlbumImage(") + QString::number(AlbumID) + QStringLiteral(").") + extension;
+}
+
+QList<qint64> BlobChunkLengths(qint64 Size) {
+    const qint64 chunks = Size / BlobChunkSize + 1;
+    QList<qint64> lengths;
+    for (qint64 i = 1; i < chunks; ++i) lengths << BlobChunkSize;
+    lengths << Size - (chunks - 1) * BlobChunkSize;
+    return lengths;
+}
+
+void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& Column) {
+    Stream.clear();
+    try {
+        const DAOField field = Recordset.GetFields().GetItem(Column);
+        qint64 offset = 0;
+        for (const qint64 length : BlobChunkLengths(field.FieldSize())) {
+            const DAOValue chunk = field.GetChunk(offset, length);
+            if (!chunk.isNull())
+                Stream += chunk.toBytes();
+            offset += length;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+bool DecompressStream(QByteArray& Stream) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(Stream.data());
+    z.avail_in = uInt(Stream.size());
+    QByteArray inflated;
+    char buffer[4096];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        inflated.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break;  // the data ends before the compressed stream does
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return false;
+    Stream = inflated;
+    return true;
 }

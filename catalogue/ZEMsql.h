@@ -36,3 +36,76 @@ bool OpenAllPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& R
 bool OpenMarkedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset);
 bool OpenSelectedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset,
                            const QString& SelectionList);
+
+// ---- loaders -------------------------------------------------------------
+
+// The host's and the program's folders that the loaders build paths from.
+struct TCatalogueFolders {
+    QString AudioFolder;  // base of relative audio file folders
+    QString ImageFolder;  // base of relative external picture names
+    QString TempDir;      // picture copies go here; ends with a separator
+};
+
+// Tracks of an album in disc and track order (column "TrackID").
+bool OpenAlbumTracks(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID);
+// The folder of the album's first audio file that has one, by the same rule
+// as the tracks' audio paths and ending with a separator. `Folder` is not
+// written when the album has no audio file links.
+void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, const TCatalogueFolders& Folders);
+// False only when the track statement cannot be run (the record is then
+// unchanged); failures after that raise.
+bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const TCatalogueFolders& Folders);
+QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID);
+QString GetSubtitles(DAODatabase& CATdatabase, int TrackID);  // titles separated by "\r"
+
+// Credits. A separator pair such as ",&" gives A, B & C.
+QString JoinNameList(const QStringList& Names, const QString& Separators);
+QString GetComposer(DAODatabase& CATdatabase, int TrackID);
+QString GetLyricist(DAODatabase& CATdatabase, int TrackID);
+QString GetSongwriter(DAODatabase& CATdatabase, int TrackID);
+QString GetConductor(DAODatabase& CATdatabase, int TrackID);
+QString GetOrchestra(DAODatabase& CATdatabase, int TrackID);
+QString GetComposerSort(DAODatabase& CATdatabase, int TrackID);
+QString GetArtistName(DAODatabase& CATdatabase, int ArtistPersonID);
+
+// Artists joined by their roles ("A feat. B & C"), or by one separator
+// character. A statement that cannot be run gives empty texts.
+QString GetTrackArtists(DAODatabase& CATdatabase, int TrackID, const QString& Separators);
+// The first artist without a role goes to `FirstArtist` (left as it was when
+// the first artist has a role), the rest to `OtherArtists`.
+void GetTrackArtistsSplit(DAODatabase& CATdatabase, int TrackID, const QString& Separators, QString& FirstArtist,
+                          QString& OtherArtists);
+QString GetTrackArtistsBySeparator(DAODatabase& CATdatabase, int TrackID, const QString& Separator);
+QString GetAlbumArtists(DAODatabase& CATdatabase, int AlbumID, const QString& Separators);
+QString GetAlbumArtistsBySeparator(DAODatabase& CATdatabase, int AlbumID, const QString& Separator);
+
+// The role-grouped joining of the rows' names and roles (an empty role is
+// none); with `FirstArtist` given, a first row without a role goes there.
+QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, const QString& Separators,
+                           QString* FirstArtist = nullptr);
+
+// Albums and pictures. False only when the album statement cannot be run
+// (the record is then unchanged); failures after that raise, except those of
+// the picture step, which end in ErrorMsg.
+bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
+// Copies the album's first picture to the temporary folder; true when there
+// is none or the copy was made.
+bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
+// True when the picture row exists; the recordset is handed out whenever the
+// statement ran.
+bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index);
+int CountAlbumVideos(DAODatabase& CATdatabase, int AlbumID);
+
+// "AlbumImage(" id ")." extension, directly after the temporary folder.
+QString AlbumImageCopyName(const QString& TempDir, int AlbumID, int ImageType);
+
+constexpr qint64 BlobChunkSize = 262144;
+// The lengths asked for in turn: whole chunks, then the rest, which is 0
+// when the size is a multiple of the chunk size.
+QList<qint64> BlobChunkLengths(qint64 Size);
+// The long binary value of the current row's column, read in chunks; a
+// failure on the way leaves what was read.
+void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& Column);
+// Replaces zlib data by its inflated form; false (and the stream unchanged)
+// when it is not complete zlib data.
+bool DecompressStream(QByteArray& Stream);
