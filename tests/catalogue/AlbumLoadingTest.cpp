@@ -1,0 +1,359 @@
+// Album loading with its lookups, and the album's first picture: stored,
+// compressed or external, copied to the temporary folder and measured.
+#include "catalogue/ZEMsql.h"
+#include "tests/dao/JetTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace jettest;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage gradient(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x + y) % 256));
+    return image;
+}
+
+void bigEndian32(QByteArray& b, quint32 v) {
+    for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xff));
+}
+
+// A PNG of exactly `size` bytes: a comment chunk before IEND fills it up.
+QByteArray pngOfSize(const QImage& image, qsizetype size) {
+    const QByteArray png = encoded(image, "PNG");
+    const qsizetype iend = png.size() - 12;
+    const qsizetype overhead = 12 + 8;  // chunk length, type, CRC; "Comment" and its zero
+    const QByteArray text = "Comment" + QByteArray(1, '\0') + QByteArray(size - png.size() - overhead, 'z');
+    QByteArray chunk;
+    bigEndian32(chunk, quint32(text.size()));
+    const QByteArray body = "tEXt" + text;
+    chunk += body;
+    bigEndian32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return png.left(iend) + chunk + png.mid(iend);
+}
+
+QByteArray zlibCompressed(const QByteArray& data) {
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(length), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
+              uLong(data.size()), 6);
+    out.resize(qsizetype(length));
+    return out;
+}
+
+jet::Value bytes(const QByteArray& b) { return jet::Value::binary(b.toStdString()); }
+
+struct Pictures {
+    QByteArray png = encoded(gradient(40, 30), "PNG");
+    QByteArray bmp = encoded(gradient(17, 9), "BMP");
+    QByteArray exactChunk = pngOfSize(gradient(64, 48), BlobChunkSize);
+    QByteArray large = pngOfSize(gradient(80, 60), 600000);
+    QByteArray gif = encoded(gradient(12, 10), "PNG");  // kept as type 1: the copy is named .gif
+};
+
+void picture(CatalogueBuilder& c, int album, int type, bool external, bool compressed, const QString& filename,
+             const QByteArray& data) {
+    std::vector<std::pair<std::string, jet::Value>> row = {
+        {"AlbumID", N(album)}, {"Index", N(1)}, {"ImageType", N(type)}, {"ImageExternal", B(external)},
+        {"ImageCompressed", B(compressed)}};
+    if (!filename.isNull()) row.emplace_back("ImageFilename", T(filename.toStdString()));
+    if (!data.isNull()) row.emplace_back("Image", bytes(data));
+    c.add("AlbumImage", row);
+}
+
+// Album IDs tell the picture case.
+enum : int {
+    Full = 1, Plain = 2, StoredPng = 10, CompressedBmp = 11, ExactChunk = 12, Large = 13, NotZlib = 14,
+    Type4 = 15, TypeMinus1 = 16, ExternalAbsolute = 17, ExternalRelative = 18, ExternalMissing = 19,
+    ExternalDrive = 20, ExternalNetwork = 21, SecondOnly = 22, Gif = 23, Truncated = 24
+};
+
+void writeAlbumCatalogue(const std::string& path, const Pictures& p, const QString& externalDir) {
+    CatalogueBuilder c(path);
+    c.add("Genre", {{"GenreID", N(1)}, {"Genre", T("Jazz")}});
+    c.add("Label", {{"LabelID", N(1)}, {"Label", T("ECM")}});
+    for (int i = 1; i <= 3; ++i)
+        c.add("ArtistPerson", {{"ArtistPersonID", N(i)}, {"Name", T(std::string(1, char('A' + i - 1)))}});
+    c.add("ArtistRole", {{"ArtistRoleID", N(1)}, {"ArtistRole", T("with")}});
+    c.add("Album", {{"AlbumID", N(Full)}, {"Title", T("Full")}, {"TitleSort", T("Full, The")}, {"ArtistSort", T("A")},
+                    {"Compilation", B(true)}, {"Reference", T("ECM 1064")}, {"Released", T("1975-01-24")},
+                    {"DiscCount", N(2)}, {"NumberOfTracks", N(3)}, {"PlayingTime", N(3980)}, {"LabelID", N(1)},
+                    {"PrimaryGenreID", N(1)}});
+    c.add("Album", {{"AlbumID", N(Plain)}, {"Title", T("Plain")}, {"Compilation", B(false)}, {"LabelID", N(7)}});
+    for (int id = StoredPng; id <= Truncated; ++id) c.add("Album", {{"AlbumID", N(id)}, {"Title", T("Picture")}});
+    c.add("AlbumCustom", {{"AlbumID", N(Full)}, {"Custom33", B(true)}});
+    c.add("ArtistAlbumLink", {{"AlbumID", N(Full)}, {"ArtistPersonID", N(1)}});
+    c.add("ArtistAlbumLink", {{"AlbumID", N(Full)}, {"ArtistPersonID", N(2)}, {"RoleID", N(1)}});
+    c.add("ArtistAlbumLink", {{"AlbumID", N(Full)}, {"ArtistPersonID", N(3)}, {"RoleID", N(1)}});
+    for (int t = 1; t <= 3; ++t) c.add("Track", {{"TrackID", N(t)}, {"AlbumID", N(Full)}});
+    c.add("Track", {{"TrackID", N(4)}, {"AlbumID", N(Plain)}});
+    c.add("VideoFileLink", {{"TrackID", N(1)}});
+    c.add("VideoFileLink", {{"TrackID", N(1)}});
+    c.add("VideoFileLink", {{"TrackID", N(3)}});
+
+    picture(c, Full, 3, false, false, {}, p.png);
+    picture(c, StoredPng, 3, false, false, {}, p.png);
+    picture(c, CompressedBmp, 0, false, true, {}, zlibCompressed(p.bmp));
+    picture(c, ExactChunk, 3, false, false, {}, p.exactChunk);
+    picture(c, Large, 3, false, false, {}, p.large);
+    picture(c, NotZlib, 3, false, true, {}, p.png);
+    picture(c, Type4, 4, false, false, {}, p.png);
+    picture(c, TypeMinus1, -1, false, false, {}, p.png);
+    picture(c, ExternalAbsolute, 3, true, false, externalDir + "/covers/abs.png", {});
+    picture(c, ExternalRelative, 3, true, false, "covers/rel.png", {});
+    picture(c, ExternalMissing, 3, true, false, "covers/missing.png", {});
+    picture(c, ExternalDrive, 2, true, false, "C:\\Covers\\front.jpg", {});
+    picture(c, ExternalNetwork, 2, true, false, "\\\\server\\covers\\front.jpg", {});
+    picture(c, Gif, 1, false, false, {}, p.gif);
+    picture(c, Truncated, 0, false, true, {}, zlibCompressed(p.bmp).chopped(40));
+    c.add("AlbumImage", {{"AlbumID", N(SecondOnly)}, {"Index", N(2)}, {"ImageType", N(3)}, {"Image", bytes(p.png)}});
+    c.finish();
+}
+
+class AlbumLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("pictures/covers"));
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("temp"));
+        writeFile(dir_.path() + "/pictures/covers/abs.png", pictures_.png);
+        writeFile(dir_.path() + "/pictures/covers/rel.png", pictures_.bmp);
+        folders_ = {"/srv/music/", dir_.path() + "/pictures/", dir_.path() + "/temp/"};
+        writeAlbumCatalogue((dir_.path() + "/albums.mdb").toStdString(), pictures_, dir_.path() + "/pictures");
+        db_ = engine_.OpenDatabase(dir_.path() + "/albums.mdb");
+    }
+    static void writeFile(const QString& path, const QByteArray& data) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QString copyName(int album, const char* extension) const {
+        return folders_.TempDir + "AlbumImage(" + QString::number(album) + ")." + extension;
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    TAlbumItem load(int id) {
+        TAlbumItem a;
+        EXPECT_TRUE(LoadAlbum(*db_, id, a, folders_));
+        return a;
+    }
+    QTemporaryDir dir_;
+    Pictures pictures_;
+    TCatalogueFolders folders_;
+    DAOLocalEngine engine_;
+    std::unique_ptr<DAODatabase> db_;
+};
+
+TEST_F(AlbumLoading, EveryFieldOfTheAlbumRowAndItsLookups) {
+    const TAlbumItem a = load(Full);
+    EXPECT_EQ(a.AlbumID(), Full);
+    EXPECT_EQ(a.Title(), "Full");
+    EXPECT_EQ(a.TitleSort(), "Full, The");
+    EXPECT_EQ(a.ArtistSort(), "A");
+    EXPECT_EQ(a.Labelx(), "ECM");
+    EXPECT_EQ(a.Compilation(), "1");
+    EXPECT_EQ(a.Reference(), "ECM 1064");
+    EXPECT_EQ(a.Artist(), "A with B & C");
+    EXPECT_EQ(a.Genre(), "Jazz");
+    EXPECT_EQ(a.Released(), "1975");
+    EXPECT_EQ(a.DiscCount(), 2);
+    EXPECT_EQ(a.NumberOfTracks(), 3);
+    EXPECT_EQ(a.NumberOfVideos(), 3);
+    EXPECT_EQ(a.PlayingTime(), 3980);
+    EXPECT_TRUE(a.Custom33());
+    EXPECT_EQ(a.ImageFn(), copyName(Full, "png"));
+    EXPECT_EQ(a.ImageType(), 3);
+    EXPECT_EQ(a.ImageType_str(), "PNG");
+    EXPECT_EQ(a.ImageSize(), pictures_.png.size());
+    EXPECT_EQ(a.ImageWidth(), 40);
+    EXPECT_EQ(a.ImageHeight(), 30);
+    EXPECT_EQ(a.ErrorMsg(), "");
+}
+
+TEST_F(AlbumLoading, NoCompilationLeavesTheFieldAsItWas) {
+    TAlbumItem a;
+    a.SetCompilation("kept");
+    ASSERT_TRUE(LoadAlbum(*db_, Plain, a, folders_));
+    EXPECT_EQ(a.Compilation(), "kept");
+    EXPECT_EQ(a.Labelx(), "");  // label ID without a label row
+    EXPECT_EQ(a.Genre(), "");
+    EXPECT_FALSE(a.Custom33());
+    EXPECT_EQ(a.NumberOfVideos(), 0);
+    EXPECT_EQ(a.ImageFn(), "");  // no picture
+    EXPECT_EQ(a.ErrorMsg(), "");
+    EXPECT_EQ(load(StoredPng).Compilation(), "");  // NULL
+    EXPECT_EQ(load(SecondOnly).ImageFn(), "");     // only a picture of index 2
+}
+
+TEST_F(AlbumLoading, SeparatorModeForAlbumArtists) {
+    TAlbumItem a;
+    a.SetArtistSeparator(" / ");
+    ASSERT_TRUE(LoadAlbum(*db_, Full, a, folders_));
+    EXPECT_EQ(a.Artist(), "A/ B/ C");
+}
+
+TEST_F(AlbumLoading, StoredPicturesAreCopiedByteForByte) {
+    struct Case {
+        int album;
+        const char* extension;
+        QByteArray content;
+        int width, height;
+        const char* typeText;
+    } cases[] = {
+        {StoredPng, "png", pictures_.png, 40, 30, "PNG"},
+        {CompressedBmp, "bmp", pictures_.bmp, 17, 9, "BMP"},
+        {ExactChunk, "png", pictures_.exactChunk, 64, 48, "PNG"},
+        {Large, "png", pictures_.large, 80, 60, "PNG"},
+        {TypeMinus1, "txt", pictures_.png, 40, 30, "???"},
+        {Gif, "gif", pictures_.gif, 12, 10, "GIF"},
+    };
+    ASSERT_EQ(pictures_.exactChunk.size(), BlobChunkSize);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        const TAlbumItem a = load(c.album);
+        EXPECT_EQ(a.ErrorMsg(), "");
+        EXPECT_EQ(a.ImageFn(), copyName(c.album, c.extension));
+        EXPECT_TRUE(contents(a.ImageFn()) == c.content);
+        EXPECT_EQ(a.ImageSize(), c.content.size());
+        EXPECT_EQ(a.ImageWidth(), c.width);
+        EXPECT_EQ(a.ImageHeight(), c.height);
+        EXPECT_EQ(a.ImageType_str(), c.typeText);
+    }
+}
+
+TEST_F(AlbumLoading, ExternalPicturesByAbsoluteAndRelativeNames) {
+    const TAlbumItem absolute = load(ExternalAbsolute);
+    EXPECT_EQ(absolute.ImageFn(), copyName(ExternalAbsolute, "png"));
+    EXPECT_TRUE(contents(absolute.ImageFn()) == pictures_.png);
+    EXPECT_EQ(absolute.ImageWidth(), 40);
+    EXPECT_EQ(absolute.ImageSize(), pictures_.png.size());
+
+    for (const QString& imageFolder : {dir_.path() + "/pictures/", dir_.path() + "/pictures"}) {
+        folders_.ImageFolder = imageFolder;
+        const TAlbumItem relative = load(ExternalRelative);
+        EXPECT_EQ(relative.ErrorMsg(), "") << imageFolder.toStdString();
+        EXPECT_TRUE(contents(relative.ImageFn()) == pictures_.bmp);
+        EXPECT_EQ(relative.ImageWidth(), 17);
+        EXPECT_EQ(relative.ImageHeight(), 9);
+        EXPECT_EQ(relative.ImageType_str(), "PNG");  // the catalogue's type, whatever the file holds
+    }
+}
+
+TEST_F(AlbumLoading, PictureFailuresEndInTheRecordNotInTheLoad) {
+    struct Case {
+        int album;
+        QString error;
+        const char* extension;
+    } cases[] = {
+        {NotZlib, "", "png"},
+        {Truncated, "", "bmp"},
+        {Type4, "Imagetype not supported", nullptr},
+        {ExternalMissing, "Image \"" + dir_.path() + "/pictures/covers/missing.png\" not found", "png"},
+        {ExternalDrive, "Image \"C:\\Covers\\front.jpg\" not found", "jpg"},
+        {ExternalNetwork, "Image \"\\\\server\\covers\\front.jpg\" not found", "jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        TAlbumItem a;
+        ASSERT_TRUE(LoadAlbum(*db_, c.album, a, folders_));
+        EXPECT_EQ(a.ErrorMsg(), c.error);
+        EXPECT_EQ(a.ImageFn(), "");
+        EXPECT_EQ(a.ImageSize(), 0);
+        if (c.extension) {
+            EXPECT_FALSE(QFile::exists(copyName(c.album, c.extension)));
+        }
+        TAlbumItem direct;
+        EXPECT_FALSE(LoadAlbumImage(*db_, c.album, direct, folders_));
+    }
+    EXPECT_TRUE(QDir(folders_.TempDir).isEmpty());
+}
+
+TEST_F(AlbumLoading, SkippedPictureRunsNoPictureStatement) {
+    TAlbumItem a;
+    a.SetSkipImage(true);
+    ASSERT_TRUE(LoadAlbum(*db_, StoredPng, a, folders_));
+    EXPECT_EQ(a.Title(), "Picture");
+    EXPECT_EQ(a.ImageFn(), "");
+    EXPECT_FALSE(db_->LoadedTables().contains("AlbumImage"));
+    EXPECT_TRUE(QDir(folders_.TempDir).isEmpty());
+}
+
+TEST_F(AlbumLoading, ACopyReplacesAnOlderOne) {
+    writeFile(copyName(StoredPng, "png"), QByteArray(5000, 'x'));
+    const TAlbumItem a = load(StoredPng);
+    EXPECT_TRUE(contents(a.ImageFn()) == pictures_.png);
+}
+
+TEST_F(AlbumLoading, UnknownAlbumRaisesAfterTheStatementOpened) {
+    TAlbumItem a;
+    EXPECT_THROW(LoadAlbum(*db_, 999, a, folders_), DAOException);
+    EXPECT_TRUE(LoadAlbumImage(*db_, 999, a, folders_));
+    EXPECT_EQ(a.ErrorMsg(), "");
+}
+
+TEST(AlbumLoadingFailures, AlbumStatementThatCannotRunLeavesTheRecord) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/albums-only.mdb").toStdString();
+    jet::JetWriter w(path);
+    w.addRow(w.addTable("Album", {{"AlbumID", jet::ColumnKind::LongInteger}}), {N(1)});
+    w.finish();
+    DAOLocalEngine engine;
+    auto db = engine.OpenDatabase(QString::fromStdString(path));
+    TAlbumItem a;
+    a.SetTitle("before");
+    EXPECT_FALSE(LoadAlbum(*db, 1, a, {{}, {}, dir.path() + "/"}));
+    EXPECT_EQ(a.Title(), "before");
+    EXPECT_EQ(a.AlbumID(), 0);
+    EXPECT_TRUE(LoadAlbumImage(*db, 1, a, {{}, {}, dir.path() + "/"}));  // no picture table: no picture
+    EXPECT_THROW(CountAlbumVideos(*db, 1), DAOException);
+}
+
+TEST(PictureBytes, ChunkLengths) {
+    struct Case {
+        qint64 size;
+        QList<qint64> lengths;
+    } cases[] = {
+        {0, {0}},
+        {1, {1}},
+        {262143, {262143}},
+        {262144, {262144, 0}},
+        {262145, {262144, 1}},
+        {600000, {262144, 262144, 75712}},
+        {524288, {262144, 262144, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BlobChunkLengths(c.size), c.lengths) << c.size;
+}
+
+TEST(PictureBytes, DecompressReplacesOnlyCompleteZlibData) {
+    const QByteArray original = QByteArray("picture bytes ").repeated(5000);
+    QByteArray stream = zlibCompressed(original);
+    EXPECT_TRUE(DecompressStream(stream));
+    EXPECT_TRUE(stream == original);
+
+    const QByteArray cases[] = {QByteArray(), QByteArray("not zlib at all"), zlibCompressed(original).chopped(10),
+                                QByteArray::fromHex("789c")};
+    for (const QByteArray& bad : cases) {
+        QByteArray s = bad;
+        EXPECT_FALSE(DecompressStream(s)) << bad.toHex().left(20).toStdString();
+        EXPECT_TRUE(s == bad);
+    }
+}
+
+}  // namespace
