@@ -3,12 +3,18 @@
 #include "app/SingleInstance.h"
 #include "app/uDataModule.h"
 #include "catalogue/ZEMsql.h"
+#include "dialogs/uFolderDialog.h"
+#include "playlist/ProcessingRun.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
 #include "util/ZEMfunctions.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDate>
 #include <QHeaderView>
@@ -132,6 +138,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     buildProgressPanel(client);
     buildResultList(client);
     connectPanelRules();
+    connect(STG, &QTableWidget::cellDoubleClicked, this, &TFrmMain::STGDblClickCell);
+    connect(btnStart, &QPushButton::clicked, this, &TFrmMain::btnStartClick);
+    // Qt reports no end of a user's move or resize: a short pause after the
+    // last one stands for it.
+    endOfMove_.setSingleShot(true);
+    endOfMove_.setInterval(300);
+    connect(&endOfMove_, &QTimer::timeout, this, &TFrmMain::WMExitSizeMove);
 
     resize(kClientWidth, kClientHeight);
     setMinimumWidth(kMinimumWidth);
@@ -378,6 +391,13 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // the run stops at its next step; the window closes when it has
+        stopRequested_ = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         FormClose();
@@ -430,9 +450,17 @@ void TFrmMain::timEarlyExitTimer() {
 
 void TFrmMain::timCheckUpdatesTimer() {
     timCheckUpdates.stop();
-    DM->CheckForUpdates();
-    ProgramOptions.NextCheck = TodayAsDouble() + ProgramOptions.CheckDays;
-    DM->ProgramIni->WriteDate(QString(), QStringLiteral("NextCheck"), ProgramOptions.NextCheck);
+    auto moveNextCheckOn = [this] {
+        ProgramOptions.NextCheck = TodayAsDouble() + ProgramOptions.CheckDays;
+        DM->ProgramIni->WriteDate(QString(), QStringLiteral("NextCheck"), ProgramOptions.NextCheck);
+    };
+    try {
+        DM->CheckForUpdates();
+    } catch (...) {
+        moveNextCheckOn();  // the next check is due later whatever this one found
+        throw;
+    }
+    moveNextCheckOn();
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -559,4 +587,197 @@ void TFrmMain::DisableButtons() {
                                static_cast<QAbstractButton*>(btnHelp), static_cast<QAbstractButton*>(btnAbout),
                                static_cast<QAbstractButton*>(btnClose)})
         b->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- processing run
+
+class TWindowRunReporter : public TRunReporter {
+public:
+    explicit TWindowRunReporter(TFrmMain& w) : w_(w) {}
+    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) override {
+        w_.AddResultRow(kind, action, result, folderOrFile);
+    }
+    void UpdateProgress(int a, int p, int f) override { w_.UpdateProgress(a, p, f); }
+    void SetStatus(const QString& caption) override { w_.slbProgress->SetCaption(0, caption); }
+    void SetProgress(int value, int maximum) override {
+        w_.slbProgress->Bar()->setMaximum(std::max(maximum, 0));
+        w_.slbProgress->Bar()->setValue(value);
+    }
+    void SetProgressValue(int value) override { w_.slbProgress->Bar()->setValue(value); }
+    void FitResultColumns() override { w_.FitResultColumns(); }
+    bool AskAppend(const QString& file) override {
+        return DM->ShowSMD(2, 0, QStringLiteral("Append"), QStringLiteral("Overwrite"), file + QStringLiteral(" exists!"),
+                           QStringLiteral("Do you want append to the file?"));
+    }
+    void ShowRunError(const QString& text1, const QString& text2) override {
+        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), text1.toHtmlEscaped(), text2.toHtmlEscaped());
+    }
+    bool RelativePath() const override { return w_.radRelativePath->isChecked(); }
+    TOutputEncoding OutputEncoding() const override { return w_.OutputEncoding; }
+    bool StopRequested() const override { return w_.stopRequested_; }
+    void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
+
+private:
+    TFrmMain& w_;
+};
+
+void TFrmMain::btnStartClick() {
+    if (running_ || !CATdatabase)
+        return;
+    DM->WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
+    if (radSelectedFolder->isChecked()) {
+        const QString start = ProgramOptions.LastSelectedFolder.isEmpty() ? DocumentsFolder(false)
+                                                                          : ProgramOptions.LastSelectedFolder;
+        const QPoint place(x() + 25, y() + 25);
+        const QString folder = ChooseFolder(QStringLiteral("Select output folder for m3u-file/files"), start, &place);
+        if (folder.isEmpty())
+            return;
+        SelectedFolder = folder;
+        if (edM3uFilename->text().isEmpty()) {
+            DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), QStringLiteral("No m3u-Filename specified!"), QString());
+            return;
+        }
+        ProgramOptions.LastSelectedFolder = SelectedFolder;
+    } else {
+        SelectedFolder.clear();
+    }
+    TotalToProcess = ReadAlbums = ReadPlaylists = FilesWritten = 0;
+    DisableButtons();
+    running_ = true;
+    stopRequested_ = false;
+
+    if (const std::optional<TAction> action = CheckedAction()) {
+        TRunRequest request;
+        request.Action = *action;
+        request.SelectedFolder = SelectedFolder;
+        request.M3uFilename = edM3uFilename->text();
+        request.SelectionList = Selection.SelectionList;
+        request.TotalToProcess = TotalToProcess = Counts[*action];
+        TCatalogueFolders folders;
+        folders.AudioFolder = DM->CATinformation.AudioFolder;
+        folders.ImageFolder = DM->CATinformation.ImageFolder;
+        folders.TempDir = DM->APPinformation.TempDir;
+        TWindowRunReporter reporter(*this);
+        TProcessingRun run(*CATdatabase, DM->CATserver.get(), folders, reporter);
+        run.Run(request);
+    }
+
+    running_ = false;
+    SizeWindowToResults();
+    EnableButtons();
+    DM->WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
+    if (closeAfterRun_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TFrmMain::AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) {
+    if (STG->rowCount() < ResultRow)
+        STG->insertRow(STG->rowCount());
+    const int row = ResultRow - 1;
+    const QString texts[3] = {action, result, folderOrFile};
+    for (int column = 0; column < 3; ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
+        STG->setItem(row, column, item);
+    }
+    if (kind == 1)
+        STG->item(row, 1)->setForeground(QColor(255, 0, 0));
+    else if (kind == 2)
+        STG->item(row, 1)->setForeground(QColor(0, 128, 0));
+    if (action == QLatin1String("Error")) {
+        QTableWidgetItem* cell = STG->item(row, 0);
+        cell->setBackground(QColor(255, 0, 0));
+        QFont bold = STG->font();
+        bold.setBold(true);
+        cell->setFont(bold);
+    }
+    ++ResultRow;
+}
+
+void TFrmMain::UpdateProgress(int albumsRead, int playlistsRead, int filesWritten) {
+    ReadAlbums += albumsRead;
+    ReadPlaylists += playlistsRead;
+    FilesWritten += filesWritten;
+    slbProgress->SetInfo(2, QString::number(ReadAlbums));
+    slbProgress->SetInfo(3, QString::number(ReadPlaylists));
+    slbProgress->SetInfo(4, QString::number(FilesWritten));
+    QCoreApplication::processEvents();
+}
+
+void TFrmMain::FitResultColumns() {
+    STG->resizeColumnsToContents();
+    for (int column = 0; column < STG->columnCount(); ++column)
+        STG->setColumnWidth(column, STG->columnWidth(column) + 1);
+}
+
+void TFrmMain::SizeWindowToResults() {
+    int rowsHeight = STG->horizontalHeader()->height();
+    for (int row = 0; row < STG->rowCount(); ++row)
+        rowsHeight += STG->rowHeight(row);
+    PinnedHeight = BaseHeight + rowsHeight - GridBaseHeight + 4;
+    resize(width(), PinnedHeight);
+    if (ResultRow > 1)
+        FitResultColumns();
+    int columnsWidth = 0;
+    for (int column = 0; column < STG->columnCount(); ++column)
+        columnsWidth += STG->columnWidth(column);
+    PinnedWidth = BaseWidth + columnsWidth - GridBaseWidth + 4;
+    resize(PinnedWidth, height());
+    if (STG->verticalScrollBar()->isVisible()) {
+        const int extra = STG->verticalScrollBar()->width() + 4;
+        PinnedWidth += extra;
+        resize(width() + extra, height());
+    }
+    STG->scrollToBottom();
+}
+
+void TFrmMain::WMExitSizeMove() {
+    const TAPPinformation& app = DM->APPinformation;
+    QPoint place = pos();
+    if (place.y() < 0)
+        place.setY(10);
+    if (place.x() < 0)
+        place.setX(10);
+    if (place.x() + width() > app.ScreenWidth)
+        place.setX(app.ScreenWidth - width());
+    move(place);
+    setMaximumHeight(std::max(minimumHeight(), app.ScreenHeight - place.y() - 40));
+    resize(width(), PinnedHeight);
+    setMaximumWidth(std::max(minimumWidth(), app.ScreenWidth - place.x() - 10));
+    resize(PinnedWidth, height());
+    DM->GlobalOptions.MainTop = place.y();
+    DM->GlobalOptions.MainLeft = place.x();
+    endOfMove_.stop();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (event->spontaneous() && shown_ && !DM->EarlyExit)
+        endOfMove_.start();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int top = STG->y();
+    STG->setGeometry(STG->x(), top, centralWidget()->width() - 2 * kGridMargin,
+                     std::max(20, centralWidget()->height() - top - kGridMargin));
+    if (event->spontaneous() && shown_ && DM && !DM->EarlyExit)
+        endOfMove_.start();
+}
+
+void TFrmMain::STGDblClickCell(int row, int) {
+    const QTableWidgetItem* actionCell = STG->item(row, 0);
+    const QTableWidgetItem* pathCell = STG->item(row, 2);
+    if (!actionCell || actionCell->text().isEmpty())
+        return;
+    const QString path = pathCell ? pathCell->text() : QString();
+    QString error;
+    if (actionCell->text() == QLatin1String("m3u-file")) {
+        // the path goes to the editor as one argument, so names with spaces open
+        if (!ShellExecuteParams(QStringLiteral("open"), '"' + DM->CATinformation.FavEditor + '"', path, 1, error))
+            DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening m3u-file!"), error);
+    } else if (actionCell->text() == QLatin1String("audio")) {
+        if (!ShellExecuteFile(QStringLiteral("explore"), path, 1, error))
+            DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening folder!"), error);
+    }
 }

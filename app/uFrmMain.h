@@ -78,6 +78,20 @@ public:
     THostSelection Selection;
     TActionCounts Counts;
 
+    // Processing run and result list
+    void btnStartClick();
+    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile);
+    void UpdateProgress(int albumsRead, int playlistsRead, int filesWritten);
+    void STGDblClickCell(int row, int column);
+    void FitResultColumns();
+    void SizeWindowToResults();
+    void WMExitSizeMove();
+    bool Running() const { return running_; }
+
+    QString SelectedFolder;
+    int TotalToProcess = 0;
+    int ReadAlbums = 0, ReadPlaylists = 0, FilesWritten = 0;
+
     TProgramOptions ProgramOptions;
     TOutputEncoding OutputEncoding = TOutputEncoding::Utf8;
 
@@ -111,6 +125,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildToolbar(QWidget* client);
@@ -128,4 +144,9 @@ private:
     SingleInstance* appInst_ = nullptr;
     bool shown_ = false;
     bool closed_ = false;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
+    QTimer endOfMove_;
+    friend class TWindowRunReporter;
 };

@@ -54,6 +54,13 @@ QPixmap captionPicture(int size) {
     return pix;
 }
 
+// Line ends inside a message are line breaks, as callers write them.
+QString RenderedMarkup(QString markup) {
+    markup.replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
+    markup.replace(QChar('\n'), QStringLiteral("<BR>"));
+    return markup;
+}
+
 }  // namespace
 
 QPixmap TSmoothMessageDialog::Picture(const QString& name, int size) {
@@ -94,7 +101,7 @@ TSmoothMessageDialog::TSmoothMessageDialog(const TSmdMessage& message, int maxWi
     for (const char* picture : {"Warning3", "Question", "Error3", "Information"})
         text_->document()->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(picture)),
                                        Picture(QString::fromLatin1(picture), 32));
-    text_->setHtml(message.Markup);
+    text_->setHtml(RenderedMarkup(message.Markup));
     layout->addWidget(text_, 1);
 
     buttons_ = new QHBoxLayout;
@@ -132,7 +139,7 @@ void TSmoothMessageDialog::fitToText(int maxWidth, int maxHeight) {
     for (const char* picture : {"Warning3", "Question", "Error3", "Information"})
         measure.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(picture)),
                             Picture(QString::fromLatin1(picture), 32));
-    measure.setHtml(message_.Markup);
+    measure.setHtml(RenderedMarkup(message_.Markup));
     const int textWidth = std::clamp(int(std::ceil(measure.idealWidth())) + 4, kMinimumWidth - 2 * kMargin,
                                      widthLimit - 2 * kMargin);
     measure.setTextWidth(textWidth);

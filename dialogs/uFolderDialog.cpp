@@ -2,12 +2,14 @@
 
 #include <QFileDialog>
 
-QString ChooseFolder(const QString& caption, const QString& startFolder) {
+QString ChooseFolder(const QString& caption, const QString& startFolder, const QPoint* topLeft) {
     QFileDialog diaFolder(nullptr, caption, startFolder);
     diaFolder.setObjectName(QStringLiteral("diaFolder"));
     diaFolder.setFileMode(QFileDialog::Directory);
     diaFolder.setOption(QFileDialog::ShowDirsOnly);
     diaFolder.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+    if (topLeft)
+        diaFolder.move(*topLeft);
     if (diaFolder.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = diaFolder.selectedFiles();

@@ -90,7 +90,8 @@ TEST_F(StartUp, WithoutHostShowsTheDesignedWindowThenExits) {
                                           "frmMain.RemoveOldKeys - Enter", "frmMain.ReadProgramOptions - Enter",
                                           "TDM.ConnectToDataServer - Cannot connect to running instance of "
                                           "CATraxx.Dataserver!/CATraxx must be running!"}));
-    EXPECT_EQ(log.mid(4), QStringList({"frmMain.FormShow - Enter", "frmMain.FormClose - Closed"}));
+    EXPECT_EQ(log.mid(4), QStringList({"frmMain.FormShow - Enter", "TDM.CloseDatabase - Database is now closed",
+                                       "frmMain.FormClose - Closed"}));
 
     EXPECT_EQ(stored("", "LogMode"), platform::RegValue::string("1"));
     EXPECT_EQ(stored("WindowPosition", "frmMain.Top"), platform::RegValue::fromDword(165));

@@ -2,6 +2,8 @@
 // The data server object that the stand-in host publishes on the session bus.
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
+#include <functional>
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,12 @@ struct DataServerState {
     bool extractImages = false;
     bool useExternalImageFilename = false;
     bool imageFileAutoDelete = false;
+    QString audioFolder;  // base of the catalogue's relative audio folders
 };
+
+// Writes the audio paths of a catalogue playlist into a file; returns the
+// file written, or throws std::runtime_error with a message for the caller.
+using PlaylistExporter = std::function<QString(int playlistId, const QString& fileName)>;
 
 class DataServerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -29,7 +36,7 @@ class DataServerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString SelectedRecords READ SelectedRecords)
 
 public:
-    DataServerAdaptor(QObject* owner, DataServerState& state);
+    DataServerAdaptor(QObject* owner, DataServerState& state, PlaylistExporter exporter);
 
     QString Version() const { return state_.version; }
     QString Database() const { return state_.database; }
@@ -46,10 +53,12 @@ public:
 
 public slots:
     void Quit();
+    QString GenerateM3UPlaylist(int PlaylistID, const QString& Filename, const QDBusMessage& message);
 
 signals:
     void quitRequested();
 
 private:
     DataServerState& state_;
+    PlaylistExporter exporter_;
 };

@@ -5,6 +5,7 @@
 #include "host/DataServerNames.h"
 #include "platform/RegistryIniFile.h"
 #include "tools/dataserver/DataServerAdaptor.h"
+#include "tools/dataserver/PlaylistExport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ const char* kDescription =
     "Stand-in for the CATraxx data server. Owns the bus name CATraxx.DataServer on the\n"
     "session bus and serves the object /CATraxx/DataServer (interface CATraxx.IDataServer)\n"
     "until Quit is called or a termination signal arrives.\n\n"
+    "GenerateM3UPlaylist writes the audio file paths of a catalogue playlist (its PlaylistTrack\n"
+    "rows in Index order) into the given file, one per line.\n\n"
     "The folder and editor options are written to the host's registry settings\n"
     "(Software\\Fnp\\CATraxx, section Config) in the shared registry hive file.";
 
@@ -64,6 +67,15 @@ bool writeHostSettings(const QCommandLineParser& parser, QString& error) {
         }
     }
     return true;
+}
+
+// The host's audio folder as its settings hold it, without a trailing separator.
+QString hostAudioFolder() {
+    platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), QStringLiteral("Software\\Fnp\\CATraxx"));
+    QString folder = ini.ReadString("Config", "DefaultFolderAudio", QString());
+    while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\')))
+        folder.chop(1);
+    return folder;
 }
 
 }  // namespace
@@ -115,7 +127,13 @@ int main(int argc, char** argv) {
         return failUsage("cannot reach the session bus: " + bus.lastError().message());
 
     QObject root;
-    auto* adaptor = new DataServerAdaptor(&root, state);
+    std::unique_ptr<CataloguePlaylistExporter> exporter;
+    if (!state.database.isEmpty())
+        exporter = std::make_unique<CataloguePlaylistExporter>(state.database, hostAudioFolder());
+    PlaylistExporter export_;
+    if (exporter)
+        export_ = [&exporter](int id, const QString& file) { return exporter->Export(id, file); };
+    auto* adaptor = new DataServerAdaptor(&root, state, export_);
     QObject::connect(adaptor, &DataServerAdaptor::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!bus.registerObject(host::kObjectPath, &root))

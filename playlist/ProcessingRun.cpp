@@ -1,0 +1,252 @@
+#include "playlist/ProcessingRun.h"
+
+#include "host/TDataServer.h"
+#include "util/ZEMfunctions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString kAlbumsLog = QStringLiteral("frmMain.ProcessAlbums");
+const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
+
+QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
+
+}  // namespace
+
+TProcessingRun::TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders,
+                               TRunReporter& reporter)
+    : Output(reporter), db_(db), server_(server), folders_(folders), reporter_(reporter) {}
+
+bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>& ids) const {
+    switch (r.Action) {
+    case TAction::AllAlbums: return OpenAllAlbums(db_, ids);
+    case TAction::MarkedAlbums: return OpenMarkedAlbums(db_, ids);
+    case TAction::SelectedAlbums: return OpenSelectedAlbums(db_, ids, r.SelectionList);
+    case TAction::AllPlaylists: return OpenAllPlaylists(db_, ids);
+    case TAction::MarkedPlaylists: return OpenMarkedPlaylists(db_, ids);
+    case TAction::SelectedPlaylists: return OpenSelectedPlaylists(db_, ids, r.SelectionList);
+    }
+    return false;
+}
+
+bool TProcessingRun::Run(const TRunRequest& request) {
+    TotalToProcess = request.TotalToProcess;
+    Output.SelectedFolder = request.SelectedFolder;
+    std::unique_ptr<DAORecordset> ids;
+    if (!openIds(request, ids))
+        return false;
+    reporter_.AddResultRow(2, QString(), QStringLiteral("Processing started"), QString());
+    bool finished = false;
+    try {
+        if (IsPlaylistAction(request.Action)) {
+            Output.SelectedFolder = request.SelectedFolder;
+            fileNameBoxText_ = request.M3uFilename;
+            finished = ProcessPlaylists(*ids);
+        } else {
+            fileNameBoxText_ = request.M3uFilename;
+            finished = ProcessAlbums(*ids);
+        }
+    } catch (const PlaylistFileError& e) {
+        Output.ReleaseTrackList();
+        reporter_.ShowRunError(QStringLiteral("Error: ") + errorText(e), QStringLiteral("The run was stopped."));
+        return false;
+    }
+    if (finished)
+        reporter_.AddResultRow(2, QString(), QStringLiteral("Processing finished"), QString());
+    return finished;
+}
+
+void TProcessingRun::startWalking() {
+    reporter_.SetStatus(QStringLiteral("Processing"));
+    reporter_.SetProgress(0, TotalToProcess);
+    ProcessedCount = 0;
+    Output.ResetCounters();
+}
+
+void TProcessingRun::finishWalking() {
+    reporter_.SetStatus(QStringLiteral("Finished"));
+    reporter_.SetProgress(100, 100);
+}
+
+// ---------------------------------------------------------------- albums
+
+bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
+    reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Enter"));
+    startWalking();
+    const bool selectedFolder = !Output.SelectedFolder.isEmpty();
+    if (selectedFolder)
+        Output.OpenPlaylistFile(fileNameBoxText_);
+    while (!albums.GetEOF() && !reporter_.StopRequested()) {
+        ProcessAlbum(albums.GetCollect(QStringLiteral("AlbumID")).toInt());
+        reporter_.FitResultColumns();
+        albums.MoveNext();
+    }
+    if (reporter_.StopRequested()) {
+        Output.ReleaseTrackList();
+        return false;
+    }
+    if (selectedFolder) {
+        Output.SavePlaylistFile();
+        Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in"));
+        Output.ReleaseTrackList();
+    }
+    finishWalking();
+    reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Exit"));
+    return true;
+}
+
+bool TProcessingRun::ProcessAlbum(int AlbumID) {
+    reporter_.UpdateProgress(1, 0, 0);
+    TAlbumItem album;
+    bool loaded = false;
+    try {
+        loaded = LoadAlbum(db_, AlbumID, album, folders_);
+    } catch (const std::exception&) {
+        loaded = false;
+    }
+    if (!loaded) {
+        reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
+                               QString());
+        return false;
+    }
+    reporter_.SetProgressValue(++ProcessedCount);
+
+    std::unique_ptr<DAORecordset> tracks;
+    if (!OpenAlbumTracks(db_, tracks, AlbumID)) {
+        reporter_.AddResultRow(1, QStringLiteral("Error"),
+                               QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
+        return false;
+    }
+    const bool albumFolderOutput = Output.SelectedFolder.isEmpty();
+    if (albumFolderOutput) {
+        QString folder;
+        try {
+            GetAlbumFolder(db_, AlbumID, folder, folders_);
+        } catch (const std::exception&) {
+            folder.clear();
+        }
+        if (folder.isEmpty()) {
+            reporter_.AddResultRow(1, QStringLiteral("Error"),
+                                   QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
+            return false;
+        }
+        Output.StartAlbumPlaylistFile(album, folder);
+    }
+    walkTracks(AlbumID, *tracks);
+    if (albumFolderOutput)
+        saveAlbumFile(AlbumID);
+    return true;
+}
+
+bool TProcessingRun::walkTracks(int, DAORecordset& tracks) {
+    const bool selectedFolder = !Output.SelectedFolder.isEmpty();
+    while (!tracks.GetEOF()) {
+        const int trackId = tracks.GetCollect(QStringLiteral("TrackID")).toInt();
+        TTrackItem track;
+        bool loaded = false;
+        try {
+            loaded = LoadTrack(db_, trackId, track, folders_);
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+        if (!loaded) {
+            reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
+                                   QString());
+        } else {
+            const bool relative = reporter_.RelativePath();
+            Output.AddTrackLine(TPlaylistOutput::TrackLine(track.AudioFilename(), relative));
+            if (selectedFolder && relative)
+                Output.CopyAudioFile(track.AudioFilename());
+        }
+        tracks.MoveNext();
+    }
+    return true;
+}
+
+void TProcessingRun::saveAlbumFile(int) {
+    try {
+        Output.SavePlaylistFile();
+        reporter_.AddResultRow(0, QStringLiteral("m3u-file"),
+                               QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
+    } catch (const PlaylistFileError& e) {
+        reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to write ") + errorText(e), QString());
+    }
+    Output.ReleaseTrackList();
+}
+
+// ---------------------------------------------------------------- playlists
+
+bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
+    reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Enter"));
+    startWalking();
+    Output.OpenPlaylistFile(fileNameBoxText_);
+    while (!playlists.GetEOF() && !reporter_.StopRequested()) {
+        ProcessPlaylist(playlists.GetCollect(QStringLiteral("PlaylistID")).toInt());
+        reporter_.FitResultColumns();
+        playlists.MoveNext();
+    }
+    if (reporter_.StopRequested()) {
+        Output.ReleaseTrackList();
+        return false;
+    }
+    Output.SavePlaylistFile();
+    Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in "));
+    Output.ReleaseTrackList();
+    finishWalking();
+    reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Exit"));
+    return true;
+}
+
+QString TProcessingRun::newExportPath() const {
+    // The host's export goes to a file of our own, never to a name the user
+    // may already have in the output folder.
+    QTemporaryFile file(folders_.TempDir + QStringLiteral("temporary-XXXXXX.m3u"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw PlaylistFileError(folders_.TempDir + QStringLiteral("temporary.m3u"), file.errorString());
+    return file.fileName();
+}
+
+bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
+    reporter_.UpdateProgress(0, 1, 0);
+    const QString exportPath = newExportPath();
+    QString returned = exportPath;
+    try {
+        if (!server_)
+            throw DataServerError(QStringLiteral("Not connected to the data server"));
+        server_->GenerateM3UPlaylist(PlaylistID, returned);
+    } catch (const DataServerError&) {
+        QFile::remove(exportPath);
+        reporter_.AddResultRow(1, QStringLiteral("Error"),
+                               QStringLiteral("Failed to get PlaylistID ") + QString::number(PlaylistID) +
+                                   QStringLiteral(" from CATraxx"),
+                               QString());
+        return false;
+    }
+    reporter_.SetProgressValue(++ProcessedCount);
+    if (returned.isEmpty())
+        returned = exportPath;
+    try {
+        readExport(returned);
+    } catch (...) {
+        QFile::remove(exportPath);
+        throw;
+    }
+    ShellDelete(exportPath, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR);
+    return true;
+}
+
+void TProcessingRun::readExport(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlaylistFileError(path, file.errorString());
+    const QStringList lines = SplitLines(DecodeByMark(file.readAll(), TMissingMark::Utf8));
+    file.close();
+    for (const QString& line : lines) {
+        Output.AddTrackLine(TPlaylistOutput::TrackLine(line, reporter_.RelativePath()));
+        Output.CopyAudioFile(line);
+    }
+}
