@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <map>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* DateDeclType = "JETDATE_REAL";
 constexpr int MaxTablesPerStatement = 64;
+constexpr size_t MaxPreparedStatements = 128;
 
 QString quoted(const QString& file) { return "'" + file + "'"; }
 
@@ -217,6 +219,9 @@ struct DAODatabase::Impl {
     sqlite3* db = nullptr;
     QSet<QString> loaded;  // lower case
     QStringList loadedNames;
+    // Statements run again and again (one per track and lookup) are prepared
+    // once; they are keyed by their text, so parameters make them reusable.
+    std::map<QString, std::unique_ptr<Statement>> prepared;
 
     QString tableNamed(const QString& wanted) const {
         for (const QString& t : catalogue.tables)
@@ -230,6 +235,7 @@ DAODatabase::DAODatabase(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 DAODatabase::~DAODatabase() { Close(); }
 
 void DAODatabase::Close() {
+    if (d_) d_->prepared.clear();
     if (d_ && d_->db) sqlite3_close(d_->db);
     if (d_) d_->db = nullptr;
 }
@@ -271,6 +277,9 @@ void DAODatabase::loadTable(const QString& name) {
             if (isJoinKey(c))
                 exec(db, "CREATE INDEX " + quoteIdentifier("ix_" + name + "_" + c.name) + " ON " +
                              quoteIdentifier(name) + " (" + quoteIdentifier(c.name) + ")");
+        // With the indexes' statistics a lookup by a selective key (a track ID)
+        // is not made through a key that many rows share (a role ID).
+        exec(db, "ANALYZE " + quoteIdentifier(name));
         exec(db, "COMMIT");
     } catch (...) {
         insert.reset();
@@ -284,47 +293,64 @@ void DAODatabase::loadTable(const QString& name) {
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
                                                          const QList<DAOValue>& parameters) {
     if (!d_->db) throw DAOException("The database is closed.");
-    const QByteArray translated = TranslateJetSql(sql).toUtf8();
-    Statement stmt;
-    const char* tail = nullptr;
-    for (int attempt = 0;; ++attempt) {
-        stmt.reset();
-        if (sqlite3_prepare_v2(d_->db, translated.constData(), int(translated.size()), &stmt.ref(), &tail) == SQLITE_OK)
-            break;
-        const QString error = QString::fromUtf8(sqlite3_errmsg(d_->db));
-        QString missing = afterPrefix(error, "no such table:");
-        if (missing.startsWith("main.", Qt::CaseInsensitive)) missing = missing.mid(5);
-        if (!missing.isEmpty()) {
-            const QString table = d_->tableNamed(missing);
-            if (table.isEmpty() || d_->loaded.contains(table.toLower()) || attempt >= MaxTablesPerStatement)
-                throw DAOException("The database engine cannot find the input table or query '" + missing +
-                                   "'. Make sure it exists and that its name is spelled correctly.");
-            loadTable(table);
-            continue;
+    const auto prepare = [&](const QString& sql, Statement& stmt) {
+        const QByteArray translated = TranslateJetSql(sql).toUtf8();
+        const char* tail = nullptr;
+        for (int attempt = 0;; ++attempt) {
+            stmt.reset();
+            if (sqlite3_prepare_v2(d_->db, translated.constData(), int(translated.size()), &stmt.ref(), &tail) == SQLITE_OK)
+                break;
+            const QString error = QString::fromUtf8(sqlite3_errmsg(d_->db));
+            QString missing = afterPrefix(error, "no such table:");
+            if (missing.startsWith("main.", Qt::CaseInsensitive)) missing = missing.mid(5);
+            if (!missing.isEmpty()) {
+                const QString table = d_->tableNamed(missing);
+                if (table.isEmpty() || d_->loaded.contains(table.toLower()) || attempt >= MaxTablesPerStatement)
+                    throw DAOException("The database engine cannot find the input table or query '" + missing +
+                                       "'. Make sure it exists and that its name is spelled correctly.");
+                loadTable(table);
+                continue;
+            }
+            const QString column = afterPrefix(error, "no such column:");
+            if (!column.isEmpty())
+                throw DAOException("Unknown column '" + column + "' in the statement: " + sql);
+            throw DAOException("Syntax error in the statement (" + error + "): " + sql);
         }
-        const QString column = afterPrefix(error, "no such column:");
-        if (!column.isEmpty())
-            throw DAOException("Unknown column '" + column + "' in the statement: " + sql);
-        throw DAOException("Syntax error in the statement (" + error + "): " + sql);
+        if (!stmt.get()) throw DAOException("The statement is empty.");
+        if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
+        if (!sqlite3_stmt_readonly(stmt.get()))
+            throw DAOException("The catalogue is only read; this statement would change it: " + sql);
+    };
+    sqlite3_stmt* stmt = nullptr;
+    if (const auto cached = d_->prepared.find(sql); cached != d_->prepared.end()) {
+        stmt = cached->second->get();
+    } else {
+        auto fresh = std::make_unique<Statement>();
+        prepare(sql, *fresh);
+        if (d_->prepared.size() >= MaxPreparedStatements) d_->prepared.clear();
+        stmt = fresh->get();
+        d_->prepared.emplace(sql, std::move(fresh));
     }
-    if (!stmt.get()) throw DAOException("The statement is empty.");
-    if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
-    if (!sqlite3_stmt_readonly(stmt.get()))
-        throw DAOException("The catalogue is only read; this statement would change it: " + sql);
-    if (sqlite3_bind_parameter_count(stmt.get()) != parameters.size())
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    struct ResetAfterUse {
+        sqlite3_stmt* stmt;
+        ~ResetAfterUse() { sqlite3_reset(stmt); }
+    } resetAfterUse{stmt};
+    if (sqlite3_bind_parameter_count(stmt) != parameters.size())
         throw DAOException(QString("The statement needs %1 parameters, %2 given: ")
-                               .arg(sqlite3_bind_parameter_count(stmt.get()))
+                               .arg(sqlite3_bind_parameter_count(stmt))
                                .arg(parameters.size()) + sql);
-    for (int i = 0; i < parameters.size(); ++i) bindValue(stmt.get(), i + 1, parameters[i]);
+    for (int i = 0; i < parameters.size(); ++i) bindValue(stmt, i + 1, parameters[i]);
 
     std::unique_ptr<DAORecordset> rs(new DAORecordset());
-    const int columns = sqlite3_column_count(stmt.get());
-    for (int i = 0; i < columns; ++i) rs->names_ << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+    const int columns = sqlite3_column_count(stmt);
+    for (int i = 0; i < columns; ++i) rs->names_ << QString::fromUtf8(sqlite3_column_name(stmt, i));
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<DAOValue> row;
         row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt.get(), i));
+        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i));
         rs->rows_.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
