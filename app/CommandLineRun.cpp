@@ -1,0 +1,238 @@
+#include "app/CommandLineRun.h"
+
+#include "app/uDataModule.h"
+#include "playlist/ProcessingRun.h"
+#include "util/ZEMfunctions.h"
+
+#include <QFileInfo>
+#include <QDir>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitErrorRows = 1;
+constexpr int kExitCannotStart = 2;
+
+void printErr(const QString& text) {
+    std::fputs(qPrintable(text + '\n'), stderr);
+    std::fflush(stderr);
+}
+
+QString plainText(QString markup) {
+    markup.replace(QStringLiteral("<BR>"), QStringLiteral("\n"), Qt::CaseInsensitive);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    markup.remove(tags);
+    return markup.trimmed();
+}
+
+// Messages of the data module go to standard error; questions are answered "no".
+class TConsolePresenter : public TMessagePresenter {
+public:
+    bool Present(const TSmdMessage& message) override {
+        printErr(plainText(message.Markup));
+        return false;
+    }
+};
+
+class TConsoleReporter : public TRunReporter {
+public:
+    TConsoleReporter(const TCommandLineOptions& options, TOutputEncoding encoding)
+        : options_(options), encoding_(encoding) {}
+    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) override {
+        if (kind == 1)
+            errorRows_ = true;
+        std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n").arg(kind).arg(action, result, folderOrFile)), stdout);
+    }
+    void UpdateProgress(int, int, int) override {}
+    void SetStatus(const QString&) override {}
+    void SetProgress(int, int) override {}
+    void SetProgressValue(int) override {}
+    void FitResultColumns() override {}
+    bool AskAppend(const QString&) override { return options_.Append; }
+    void ShowRunError(const QString& text1, const QString& text2) override {
+        errorRows_ = true;
+        printErr(text1 + '\n' + text2);
+    }
+    bool RelativePath() const override { return options_.Relative; }
+    TOutputEncoding OutputEncoding() const override { return encoding_; }
+    bool StopRequested() const override { return false; }
+    void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
+    bool errorRows() const { return errorRows_; }
+
+private:
+    const TCommandLineOptions& options_;
+    TOutputEncoding encoding_;
+    bool errorRows_ = false;
+};
+
+const QStringList kActionNames = {"all-albums", "marked-albums", "selected-albums",
+                                  "all-playlists", "marked-playlists", "selected-playlists"};
+
+int cannotStart(const QString& text1, const QString& text2) {
+    printErr(text1);
+    printErr(text2);
+    return kExitCannotStart;
+}
+
+}  // namespace
+
+QString CommandLineHelp() {
+    return QStringLiteral(
+        "Usage: zemlisto-run --action ACTION [options]\n"
+        "Writes M3U playlists for the catalogue the host has open, as ZEMlisto's window does.\n\n"
+        "  --action ACTION        all-albums, marked-albums, selected-albums,\n"
+        "                         all-playlists, marked-playlists or selected-playlists\n"
+        "  --album-folders        one playlist per album in its own folder (album actions; their default)\n"
+        "  --folder DIR --name NAME\n"
+        "                         one playlist DIR/NAME.m3u for the whole run\n"
+        "  --path relative|absolute\n"
+        "                         bare file names (audio is copied into DIR) or full paths; default relative\n"
+        "  --encoding ANSI|ASCII|Unicode|UTF-7|UTF-8\n"
+        "                         default: the encoding last chosen in the window\n"
+        "  --append | --overwrite what to do with an existing playlist file (required when it exists)\n"
+        "  --database FILE        album actions without a running host: the catalogue file\n"
+        "  --selected TEXT        with --database: the selection, e.g. \"Album,1,2\"\n"
+        "  --help                 this text\n\n"
+        "Each result row is printed as one tab-separated line: kind (0 default, 1 error, 2 notice),\n"
+        "action, result, folder or file. Exit code: 0 no error rows, 1 some error rows, 2 could not start.\n");
+}
+
+QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
+    helpAsked = false;
+    bool actionGiven = false, folderGiven = false, albumFoldersGiven = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        auto value = [&](QString& out) -> bool {
+            if (i + 1 >= arguments.size())
+                return false;
+            out = arguments[++i];
+            return true;
+        };
+        QString v;
+        if (arg == "--help") {
+            helpAsked = true;
+            return QString();
+        } else if (arg == "--action") {
+            if (!value(v) || !kActionNames.contains(v))
+                return QStringLiteral("--action needs one of: ") + kActionNames.join(", ");
+            o.Action = TAction(kActionNames.indexOf(v));
+            actionGiven = true;
+        } else if (arg == "--album-folders") {
+            albumFoldersGiven = true;
+        } else if (arg == "--folder") {
+            if (!value(o.Folder) || o.Folder.isEmpty())
+                return QStringLiteral("--folder needs a folder");
+            folderGiven = true;
+        } else if (arg == "--name") {
+            if (!value(o.Name) || o.Name.isEmpty())
+                return QStringLiteral("--name needs a playlist name");
+        } else if (arg == "--path") {
+            if (!value(v) || (v != "relative" && v != "absolute"))
+                return QStringLiteral("--path needs relative or absolute");
+            o.Relative = v == "relative";
+        } else if (arg == "--encoding") {
+            TOutputEncoding e;
+            if (!value(v) || !EncodingForName(v, e))
+                return QStringLiteral("--encoding needs one of: ANSI, ASCII, Unicode, UTF-7, UTF-8");
+            o.Encoding = e;
+        } else if (arg == "--append") {
+            o.Append = true;
+        } else if (arg == "--overwrite") {
+            o.Overwrite = true;
+        } else if (arg == "--database") {
+            if (!value(o.Database) || o.Database.isEmpty())
+                return QStringLiteral("--database needs a catalogue file");
+        } else if (arg == "--selected") {
+            if (!value(o.Selected))
+                return QStringLiteral("--selected needs a selection text");
+        } else {
+            return QStringLiteral("unknown argument: ") + arg;
+        }
+    }
+    if (!actionGiven)
+        return QStringLiteral("--action is required");
+    if (o.Append && o.Overwrite)
+        return QStringLiteral("--append and --overwrite exclude each other");
+    const bool playlists = IsPlaylistAction(o.Action);
+    if (albumFoldersGiven && (folderGiven || playlists))
+        return playlists ? QStringLiteral("--album-folders is for album actions only")
+                         : QStringLiteral("--album-folders and --folder exclude each other");
+    if (folderGiven != !o.Name.isEmpty())
+        return QStringLiteral("--folder and --name go together");
+    if (playlists && !folderGiven)
+        return QStringLiteral("playlist actions need --folder and --name");
+    if (!o.Database.isEmpty() && playlists)
+        return QStringLiteral("--database is for album actions only: playlists are exported by the host");
+    if (!o.Selected.isEmpty() && o.Database.isEmpty())
+        return QStringLiteral("--selected goes with --database");
+    o.AlbumFolders = !folderGiven;
+    return QString();
+}
+
+int RunCommandLine(const TCommandLineOptions& o) {
+    TDM dm;
+    DM = &dm;
+    dm.DataModuleCreate();
+    dm.SetPresenter(std::make_unique<TConsolePresenter>());
+    dm.LogMode = dm.ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
+
+    QString selectedRecords = o.Selected;
+    if (o.Database.isEmpty()) {
+        if (!dm.ConnectToDataServer(2))
+            return cannotStart(dm.ErrorText1, dm.ErrorText2);
+        if (dm.CATinformation.DBname.isEmpty())
+            return cannotStart(QStringLiteral("No database open in CATraxx."),
+                               dm.APPinformation.Name + QStringLiteral(" cannot continue!"));
+        selectedRecords = dm.CATserver->SelectedRecords();
+    } else {
+        dm.CATinformation.DBname = QFileInfo(o.Database).absoluteFilePath();
+    }
+    if (!dm.OpenDatabase(dm.CATinformation.DBname))
+        return cannotStart(dm.ErrorText1, dm.ErrorText2);
+
+    THostSelection selection;
+    selection.SelectionList = BuildSelectionList(selectedRecords, selection);
+    if (selection.SelectionList == QLatin1String("Error")) {
+        printErr(QStringLiteral("The selected items are not albums or playlists!"));
+        selection.SelectionList.clear();
+    } else if (selection.SelectedCount > kMaxSelectedItems) {
+        printErr(QStringLiteral("The selected items (%1) exeeds the maximum of 200!").arg(selection.SelectedCount));
+        selection.SelectionList.clear();
+    }
+
+    TRunRequest request;
+    request.Action = o.Action;
+    request.SelectionList = selection.SelectionList;
+    if (!o.AlbumFolders) {
+        request.SelectedFolder = o.Folder;
+        request.M3uFilename = o.Name;
+        const QString target = QDir(o.Folder).filePath(o.Name + QStringLiteral(".m3u"));
+        if (QFileInfo(target).isFile() && !o.Append && !o.Overwrite) {
+            dm.CloseDatabase();
+            return cannotStart(target + QStringLiteral(" exists!"),
+                               QStringLiteral("Say --append or --overwrite; nothing was changed."));
+        }
+    }
+    int status = kExitOk;
+    try {
+        const TActionCounts counts = CountActions(*CATdatabase, selection);
+        request.TotalToProcess = counts[o.Action];
+        const TOutputEncoding encoding = o.Encoding.value_or(
+            EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
+        TConsoleReporter reporter(o, encoding);
+        TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir};
+        TProcessingRun run(*CATdatabase, dm.CATserver.get(), folders, reporter);
+        dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
+        run.Run(request);
+        dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
+        status = reporter.errorRows() ? kExitErrorRows : kExitOk;
+    } catch (const std::exception& e) {
+        printErr(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        status = kExitCannotStart;
+    }
+    dm.CloseDatabase();
+    DM = nullptr;
+    return status;
+}

@@ -1,0 +1,23 @@
+// zemlisto-run: ZEMlisto's processing run from the command line.
+#include "app/CommandLineRun.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is ever shown
+    QGuiApplication app(argc, argv);
+    TCommandLineOptions options;
+    bool help = false;
+    const QString problem = ParseCommandLine(app.arguments().mid(1), options, help);
+    if (help) {
+        std::fputs(qPrintable(CommandLineHelp()), stdout);
+        return 0;
+    }
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "zemlisto-run: %s\nTry --help.\n", qPrintable(problem));
+        return 2;
+    }
+    return RunCommandLine(options);
+}

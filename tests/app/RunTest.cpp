@@ -1,0 +1,280 @@
+// End-to-end runs through the main window: a real bus with the stand-in
+// host, a generated Jet catalogue with audio files on disk, and the files the
+// runs write.
+#include "app/uFrmMain.h"
+#include "catalogue/ZEMsql.h"
+#include "playlist/PlaylistOutput.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/jet/CatalogueGenerator.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zemtest;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct Row {
+    QString action, result, file;
+    bool operator==(const Row&) const = default;
+};
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << "{" << r.action.toStdString() << " | " << r.result.toStdString() << " | " << r.file.toStdString() << "}";
+}
+
+QVector<Row> gridRows(const QTableWidget& grid, int from = 0) {
+    QVector<Row> rows;
+    for (int r = from; r < grid.rowCount(); ++r) {
+        auto text = [&](int c) { return grid.item(r, c) ? grid.item(r, c)->text() : QString(); };
+        rows.push_back({text(0), text(1), text(2)});
+    }
+    return rows;
+}
+
+struct Runs : ::testing::Test {
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        jet::CatalogueOptions options;
+        options.seed = 11;
+        options.albums = 6;
+        options.playlists = 5;
+        options.audioDir = audioDir().toStdString();
+        jet::generateCatalogue(catalogue().toStdString(), options);
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString catalogue() { return dir->path() + "/cat.mdb"; }
+    static QString audioDir() { return dir->path() + "/music"; }
+
+    void SetUp() override {
+        host = bus().startHost({"--database", catalogue(), "--audio-folder", audioDir(), "--selected", selected});
+        ASSERT_TRUE(host);
+        f.dm.ReadCATregistry();
+        ASSERT_TRUE(form.CheckSingleInstance());
+        form.FormCreate();
+        ASSERT_FALSE(f.dm.EarlyExit) << f.dm.ErrorText1.toStdString();
+        form.show();
+        f.dm.LogMode = true;
+    }
+    void TearDown() override {
+        form.close();
+        if (host)
+            stopProcess(*host);
+        PrivateBus::waitForNameGone("CATraxx.DataServer");
+    }
+    // The lines the album's tracks give, in disc and track order, without repeats.
+    QStringList expectedAlbumLines(int albumId, bool relative) {
+        QStringList lines;
+        QSet<QString> seen;
+        std::unique_ptr<DAORecordset> tracks;
+        EXPECT_TRUE(OpenAlbumTracks(*CATdatabase, tracks, albumId));
+        TCatalogueFolders folders{audioDir(), QString(), f.dm.APPinformation.TempDir};
+        for (; !tracks->GetEOF(); tracks->MoveNext()) {
+            TTrackItem track;
+            EXPECT_TRUE(LoadTrack(*CATdatabase, tracks->GetCollect("TrackID").toInt(), track, folders));
+            const QString line = TPlaylistOutput::TrackLine(track.AudioFilename(), relative);
+            if (!seen.contains(line.toCaseFolded())) {
+                seen.insert(line.toCaseFolded());
+                lines << line;
+            }
+        }
+        return lines;
+    }
+    int trackCount(int albumId) {
+        std::unique_ptr<DAORecordset> tracks;
+        EXPECT_TRUE(OpenAlbumTracks(*CATdatabase, tracks, albumId));
+        return tracks->GetRecordCount();
+    }
+    QList<int> allAlbumIds() {
+        QList<int> ids;
+        std::unique_ptr<DAORecordset> rs;
+        EXPECT_TRUE(OpenAllAlbums(*CATdatabase, rs));
+        for (; !rs->GetEOF(); rs->MoveNext())
+            ids << rs->GetCollect("AlbumID").toInt();
+        return ids;
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    QString selected = "Album,1,2";
+    DataModuleFixture f;
+    TFrmMain form;
+    std::unique_ptr<QProcess> host;
+};
+
+QStringList linesOf(const QByteArray& bytes) { return SplitLines(DecodeByMark(bytes, TMissingMark::Windows1252)); }
+
+}  // namespace
+
+TEST_F(Runs, AllAlbumsIntoTheirFoldersWithAbsolutePaths) {
+    form.radAllAlbums->setChecked(true);
+    form.radAlbumFolder->setChecked(true);
+    form.radAbsolutePath->setChecked(true);
+    DialogAnswerer answers;
+    form.btnStartClick();
+    EXPECT_TRUE(answers.seen().isEmpty());
+
+    const QVector<Row> rows = gridRows(*form.STG);
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows.first(), (Row{"", "Processing started", ""}));
+    EXPECT_EQ(rows.last(), (Row{"", "Processing finished", ""}));
+    const QList<int> ids = allAlbumIds();
+    int files = 0;
+    for (const Row& row : rows.mid(1, rows.size() - 2)) {
+        if (row.action == "Error") {
+            EXPECT_TRUE(row.result.startsWith("No audio folder for AlbumID ")) << row.result.toStdString();
+            continue;
+        }
+        ASSERT_EQ(row.action, "m3u-file");
+        ++files;
+        const QByteArray bytes = readFile(row.file);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << row.file.toStdString();
+        const QStringList lines = linesOf(bytes);
+        EXPECT_EQ(row.result, QString::number(lines.size()) + " tracks created in");
+        for (const QString& line : lines)
+            EXPECT_TRUE(line.isEmpty() || QFileInfo(line).isAbsolute()) << line.toStdString();
+    }
+    EXPECT_GT(files, 0);
+    // the first album's file holds exactly its tracks in order
+    QString firstFile;
+    for (const Row& row : rows)
+        if (row.action == "m3u-file") {
+            firstFile = row.file;
+            break;
+        }
+    bool matched = false;
+    for (int id : ids)
+        if (linesOf(readFile(firstFile)) == expectedAlbumLines(id, false))
+            matched = true;
+    EXPECT_TRUE(matched);
+    EXPECT_EQ(form.slbProgress->Caption(0), "Finished");
+    EXPECT_EQ(form.slbProgress->Info(2), QString::number(ids.size()));
+    EXPECT_EQ(form.slbProgress->Info(4), QString::number(files));
+    EXPECT_TRUE(form.btnStart->isEnabled());
+    EXPECT_TRUE(f.logEntries().contains("frmMain.ProcessAlbums - Exit"));
+    EXPECT_EQ(f.logEntries().last(), "frmMain.btnStartClick - Finished");
+}
+
+TEST_F(Runs, SelectedAlbumsIntoOneFolderCopyTheirAudio) {
+    const QString out = dir->path() + "/out-selected";
+    QDir().mkpath(out);
+    form.ProgramOptions.LastSelectedFolder = out;
+    form.radSelectedAlbums->setChecked(true);
+    form.radSelectedFolder->setChecked(true);
+    form.radRelativePath->setChecked(true);
+    form.edM3uFilename->setText("my mix");
+    form.cbEncoding->setCurrentIndex(2);
+    {
+        DialogAnswerer answers({"OK"});
+        form.btnStartClick();
+        ASSERT_EQ(answers.seen().size(), 1) << "the folder dialog";
+    }
+
+    const QString file = out + "/my mix.m3u";
+    const QByteArray bytes = readFile(file);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    QStringList expected = expectedAlbumLines(1, true);
+    for (const QString& line : expectedAlbumLines(2, true))
+        if (!expected.contains(line, Qt::CaseInsensitive))
+            expected << line;
+    EXPECT_EQ(linesOf(bytes), expected);
+    int copied = 0;
+    for (const QString& line : expected)
+        if (!line.isEmpty() && QFileInfo(out + "/" + line).isFile())
+            ++copied;
+    EXPECT_GT(copied, 0);
+    const QVector<Row> rows = gridRows(*form.STG);
+    EXPECT_TRUE(rows.contains(Row{"m3u-file", QString::number(expected.size()) + " tracks created in", file}));
+    EXPECT_TRUE(rows.contains(Row{"audio", QString::number(copied) + " audiofiles copied to", out}));
+    EXPECT_EQ(form.ProgramOptions.LastSelectedFolder, out);
+
+    // a second run into the same file, appended: every line is a duplicate
+    DialogAnswerer again({"OK", "Append"});
+    form.btnStartClick();
+    const QVector<Row> second = gridRows(*form.STG, rows.size());
+    const int attempted = trackCount(1) + trackCount(2);
+    EXPECT_TRUE(second.contains(Row{"m3u-file", QString::number(attempted) + " duplicate tracks", file}));
+    EXPECT_TRUE(second.contains(Row{"m3u-file", "0 tracks appended to", file}));
+    EXPECT_TRUE(second.contains(Row{"", " now containing " + QString::number(expected.size()) + " tracks", ""}));
+    EXPECT_EQ(linesOf(readFile(file)), expected);
+}
+
+TEST_F(Runs, AllPlaylistsComeFromTheHostExport) {
+    const QString out = dir->path() + "/out-playlists";
+    QDir().mkpath(out);
+    QFile mine(out + "/temporary.m3u");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own file\r\n");
+    mine.close();
+    form.ProgramOptions.LastSelectedFolder = out;
+    form.radAllPlaylists->setChecked(true);
+    form.radAbsolutePath->setChecked(true);
+    form.edM3uFilename->setText("all");
+    DialogAnswerer answers({"OK"});
+    form.btnStartClick();
+
+    const QByteArray bytes = readFile(out + "/all.m3u");
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = linesOf(bytes);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+        EXPECT_TRUE(QFileInfo(line).isAbsolute()) << line.toStdString();
+        if (QFileInfo(line).isFile()) {
+            EXPECT_TRUE(QFileInfo(out + "/" + TPlaylistOutput::FileNamePart(line)).isFile())
+                << "audio is copied in the absolute form too: " << line.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(out + "/temporary.m3u"), QByteArray("the user's own file\r\n"));
+    EXPECT_EQ(QDir(f.dm.APPinformation.TempDir).entryList({"temporary*"}, QDir::Files), QStringList())
+        << "the host's exports are removed";
+    const QVector<Row> rows = gridRows(*form.STG);
+    EXPECT_TRUE(rows.contains(Row{"m3u-file", QString::number(lines.size()) + " tracks created in", out + "/all.m3u"}));
+    EXPECT_GT(form.slbProgress->Info(3).toInt(), 0);
+}
+
+TEST_F(Runs, CancelledFolderAndMissingNameStartNothing) {
+    form.radSelectedFolder->setChecked(true);
+    form.radAllAlbums->setChecked(true);
+    form.ProgramOptions.LastSelectedFolder = "/previous";
+    {
+        DialogAnswerer cancel;  // no plan: the folder dialog is closed
+        form.btnStartClick();
+    }
+    EXPECT_EQ(form.ProgramOptions.LastSelectedFolder, "/previous");
+    EXPECT_FALSE(f.logEntries().contains("frmMain.btnStartClick - Finished"));
+    form.ProgramOptions.LastSelectedFolder = dir->path();
+    form.edM3uFilename->clear();
+    DialogAnswerer answers({"OK", "Continue"});
+    form.btnStartClick();
+    ASSERT_EQ(f.presenter->seen.size(), 1);
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, "No m3u-Filename specified!", ""));
+    EXPECT_EQ(form.STG->item(0, 1), nullptr) << "no rows";
+}
+
+TEST_F(Runs, ResultRowsHaveTheirColours) {
+    form.AddResultRow(1, "Error", "Failed to read AlbumID 7", "");
+    form.AddResultRow(2, "", "Processing started", "");
+    form.AddResultRow(0, "m3u-file", "3 tracks created in", "/x.m3u");
+    EXPECT_EQ(form.STG->rowCount(), 3) << "the first row fills the empty one";
+    EXPECT_EQ(form.STG->item(0, 0)->background().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(form.STG->item(0, 0)->font().bold());
+    EXPECT_EQ(form.STG->item(0, 1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(form.STG->item(1, 1)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_FALSE(form.STG->item(2, 0)->font().bold());
+    EXPECT_EQ(form.STG->item(2, 0)->textAlignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(form.STG->item(2, 2)->textAlignment() & Qt::AlignLeft, Qt::AlignLeft);
+    form.STGDblClickCell(0, 1);  // an "Error" row does nothing
+    EXPECT_TRUE(f.presenter->seen.isEmpty());
+    form.SizeWindowToResults();
+    form.grab().save(buildDir() + "/screenshots/main-after-run.png");
+    EXPECT_EQ(form.height(), form.PinnedHeight);
+}
