@@ -1,0 +1,146 @@
+// The stand-in host as a user and ZEMlisto meet it: its command line, its
+// bus name, its properties, its registry settings and its playlist export.
+#include "host/TDataServer.h"
+#include "platform/RegistryIniFile.h"
+#include "tests/dao/JetTestSupport.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TestEnv.h"
+#include "tools/jet/CatalogueGenerator.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace zemtest;
+
+namespace {
+
+struct HostRun {
+    int exitCode;
+    QString out, err;
+};
+
+HostRun runHost(const QStringList& args) {
+    QProcess p;
+    p.start(dataServerProgram(), args);
+    p.waitForFinished(10000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+struct StandInHost : ::testing::Test {
+    void TearDown() override {
+        if (host)
+            stopProcess(*host);
+        PrivateBus::waitForNameGone("CATraxx.DataServer");
+    }
+    ScopedHome home;
+    QTemporaryDir dir;
+    std::unique_ptr<QProcess> host;
+};
+
+}  // namespace
+
+TEST_F(StandInHost, ExplainsItselfAndRefusesWrongOptions) {
+    const HostRun help = runHost({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--database", "--selected", "--version", "--template-folder", "--audio-folder",
+                               "--image-folder", "--editor", "--data-folder", "GenerateM3UPlaylist"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+    const HostRun bad = runHost({"--colour", "blue"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("colour"));
+    const HostRun missing = runHost({"--database", dir.path() + "/nothing.mdb"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains("catalogue file not found"));
+}
+
+TEST_F(StandInHost, ServesItsPropertiesOnceAndWritesTheHostSettings) {
+    QFile catalogue(dir.path() + "/cat.mdb");
+    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
+    catalogue.close();
+    host = bus().startHost({"--database", catalogue.fileName(), "--selected", "Playlist,4", "--version", "9.2",
+                            "--template-folder", "/tpl", "--audio-folder", "/music/", "--image-folder", "/img",
+                            "--editor", "/usr/bin/kate", "--data-folder", "/data/"});
+    ASSERT_TRUE(host);
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    EXPECT_EQ(server.Version(), "9.2");
+    EXPECT_EQ(server.Database(), catalogue.fileName());
+    EXPECT_EQ(server.TemplateFolder(), "/tpl");
+    EXPECT_EQ(server.SelectedRecords(), "Playlist,4");
+    server.SetTempFolder("/tmp/x/");
+    EXPECT_EQ(server.TempFolder(), "/tmp/x/");
+    server.SetExtractImages(true);
+
+    platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), "Software\\Fnp\\CATraxx");
+    EXPECT_EQ(ini.ReadString("Config", "DefaultFolderAudio", ""), "/music/");
+    EXPECT_EQ(ini.ReadString("Config", "DefaultFolderImage", ""), "/img");
+    EXPECT_EQ(ini.ReadString("Config", "XSLEditor", ""), "/usr/bin/kate");
+    EXPECT_EQ(ini.ReadString("Config", "DataFolder", ""), "/data/");
+
+    const HostRun second = runHost({});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_TRUE(second.err.contains("already owned"));
+
+    server.Quit();
+    EXPECT_TRUE(host->waitForFinished(5000));
+    EXPECT_EQ(host->exitCode(), 0);
+}
+
+TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
+    const QString file = dir.path() + "/cat.mdb";
+    jet::CatalogueOptions options;
+    options.seed = 5;
+    options.albums = 8;
+    options.playlists = 4;
+    jet::generateCatalogue(file.toStdString(), options);
+    host = bus().startHost({"--database", file, "--audio-folder", "/music/"});
+    ASSERT_TRUE(host);
+
+    // the expected lines, read with mdbtools
+    const auto entries = jettest::mdbExport(file.toStdString(), "PlaylistTrack");
+    const auto links = jettest::mdbExport(file.toStdString(), "AudioFileLink");
+    std::multimap<std::string, std::pair<std::string, std::string>> linksByTrack;
+    for (const auto& l : links.rows)
+        linksByTrack.emplace(l[0], std::make_pair(l[1], l[2]));
+    std::vector<std::pair<int, std::string>> ofFirst;
+    for (const auto& e : entries.rows)
+        if (e[0] == "1")
+            ofFirst.emplace_back(std::stoi(e[2]), e[1]);
+    std::stable_sort(ofFirst.begin(), ofFirst.end());
+    QStringList expected;
+    for (const auto& [index, track] : ofFirst) {
+        auto range = linksByTrack.equal_range(track);
+        for (auto it = range.first; it != range.second; ++it) {
+            const QString folder = QString::fromStdString(it->second.first);
+            const QString name = QString::fromStdString(it->second.second);
+            const bool absolute = folder.startsWith("D:\\") || folder.startsWith("/");
+            expected << (absolute ? folder + name : "/music/" + folder + name);
+        }
+    }
+    ASSERT_FALSE(expected.isEmpty());
+
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    QString exportFile = dir.path() + "/export.m3u";
+    server.GenerateM3UPlaylist(1, exportFile);
+    EXPECT_EQ(exportFile, dir.path() + "/export.m3u");
+    QFile written(exportFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+    lines.removeLast();
+    EXPECT_EQ(lines, expected);
+
+    QString unknown = dir.path() + "/unknown.m3u";
+    try {
+        server.GenerateM3UPlaylist(999, unknown);
+        ADD_FAILURE() << "an unknown playlist was exported";
+    } catch (const DataServerError& e) {
+        EXPECT_TRUE(e.message().contains("999")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/unknown.m3u"));
+}
