@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zemtest;
@@ -277,4 +280,122 @@ TEST_F(Runs, ResultRowsHaveTheirColours) {
     form.SizeWindowToResults();
     form.grab().save(buildDir() + "/screenshots/main-after-run.png");
     EXPECT_EQ(form.height(), form.PinnedHeight);
+}
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    QStringList rows;
+    QString err;
+};
+
+CliRun runCli(const QStringList& args) {
+    QProcess p;
+    p.start(buildDir() + "/bin/zemlisto-run", args);
+    p.waitForFinished(120000);
+    QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return {p.exitCode(), rows, QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList windowRowsAsText(const QTableWidget& grid, int from) {
+    QStringList out;
+    for (int r = from; r < grid.rowCount(); ++r) {
+        auto text = [&](int c) { return grid.item(r, c) ? grid.item(r, c)->text() : QString(); };
+        const QColor colour = grid.item(r, 1)->foreground().color();
+        const int kind = text(0) == "Error" ? 1 : colour == QColor(0, 128, 0) ? 2 : 0;
+        out << QString("%1\t%2\t%3\t%4").arg(kind).arg(text(0), text(1), text(2));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Runs, CommandLineGivesTheSameFilesAndRowsAsTheWindow) {
+    const QString windowOut = dir->path() + "/cli-compare-window";
+    const QString cliOut = dir->path() + "/cli-compare-cli";
+    QDir().mkpath(windowOut);
+    QDir().mkpath(cliOut);
+    form.ProgramOptions.LastSelectedFolder = windowOut;
+    form.radSelectedAlbums->setChecked(true);
+    form.radSelectedFolder->setChecked(true);
+    form.radRelativePath->setChecked(true);
+    form.edM3uFilename->setText("same");
+    form.cbEncoding->setCurrentIndex(3);
+    {
+        DialogAnswerer answers({"OK"});
+        form.btnStartClick();
+    }
+    const CliRun cli = runCli({"--action", "selected-albums", "--folder", cliOut, "--name", "same", "--path",
+                               "relative", "--encoding", "UTF-7"});
+    EXPECT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+    QStringList expected = windowRowsAsText(*form.STG, 0);
+    expected.replaceInStrings(windowOut, cliOut);
+    EXPECT_EQ(cli.rows, expected);
+    EXPECT_EQ(readFile(cliOut + "/same.m3u"), readFile(windowOut + "/same.m3u"));
+    EXPECT_EQ(QDir(cliOut).entryList(QDir::Files), QDir(windowOut).entryList(QDir::Files));
+}
+
+TEST_F(Runs, CommandLineRefusesToTouchAnExistingFileWithoutBeingTold) {
+    const QString out = dir->path() + "/cli-existing";
+    QDir().mkpath(out);
+    QFile old(out + "/keep.m3u");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old.mp3\r\n");
+    old.close();
+    const CliRun refused = runCli({"--action", "all-playlists", "--folder", out, "--name", "keep"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("exists")) << refused.err.toStdString();
+    EXPECT_EQ(readFile(out + "/keep.m3u"), QByteArray("old.mp3\r\n"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"keep.m3u"}));
+
+    const CliRun appended = runCli({"--action", "all-playlists", "--folder", out, "--name", "keep", "--append",
+                                    "--encoding", "ANSI"});
+    EXPECT_EQ(appended.exitCode, 0) << appended.err.toStdString();
+    EXPECT_TRUE(readFile(out + "/keep.m3u").startsWith("old.mp3\r\n"));
+    EXPECT_TRUE(appended.rows.filter("tracks appended to").size() == 1);
+}
+
+TEST(CommandLine, WithoutAHostItCannotStart) {
+    ScopedHome home;
+    const CliRun run = runCli({"--action", "all-albums"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Cannot connect to running instance of CATraxx.Dataserver!"));
+    EXPECT_TRUE(run.err.contains("CATraxx must be running!"));
+    const CliRun wrong = runCli({"--action", "all-playlists", "--album-folders"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("album actions only"));
+}
+
+TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
+    form.radAllAlbums->setChecked(true);
+    form.radAlbumFolder->setChecked(true);
+    QTimer::singleShot(0, &form, [this] {
+        form.close();
+        EXPECT_TRUE(form.isVisible()) << "the window waits for the run";
+        EXPECT_TRUE(CATdatabase) << "the database stays open while the run uses it";
+    });
+    form.btnStartClick();
+    const QVector<Row> rows = gridRows(*form.STG);
+    EXPECT_EQ(rows.first(), (Row{"", "Processing started", ""}));
+    EXPECT_FALSE(rows.contains(Row{"", "Processing finished", ""}));
+    EXPECT_LT(form.slbProgress->Info(2).toInt(), allAlbumIds().size());
+    QTest::qWait(50);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(CATdatabase);
+}
+
+TEST_F(Runs, AfterAMoveTheWindowKeepsItsPinnedSizeOnScreen) {
+    form.PinnedHeight = 400;
+    form.PinnedWidth = 600;
+    form.move(-30, -20);
+    form.resize(700, 500);
+    form.WMExitSizeMove();
+    EXPECT_EQ(form.pos(), QPoint(10, 10));
+    EXPECT_EQ(form.size(), QSize(600, 400));
+    EXPECT_EQ(f.dm.GlobalOptions.MainTop, 10);
+    EXPECT_EQ(f.dm.GlobalOptions.MainLeft, 10);
+    form.move(f.dm.APPinformation.ScreenWidth - 100, 50);
+    form.WMExitSizeMove();
+    EXPECT_EQ(form.x(), f.dm.APPinformation.ScreenWidth - 600) << "pulled back onto the screen";
 }
