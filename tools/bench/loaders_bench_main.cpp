@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,35 @@ double microsecondsPerCall(const std::vector<int>& ids, int calls, std::mt19937&
     return secondsSince(start) * 1e6 / calls;
 }
 
+struct RunTimes {
+    int albums = 0, tracks = 0;
+    double perAlbum = 0, perTrack = 0;
+};
+
+// Albums in ID order with their tracks in playing order, as an album run reads them.
+RunTimes walkLikeARun(DAODatabase& db, const std::vector<int>& albums, int count, const TCatalogueFolders& folders) {
+    RunTimes times;
+    double albumSeconds = 0, trackSeconds = 0;
+    const size_t from = albums.size() / 2;
+    for (size_t i = from; i < albums.size() && times.albums < count; ++i, ++times.albums) {
+        auto start = Clock::now();
+        TAlbumItem a;
+        LoadAlbum(db, albums[i], a, folders);
+        albumSeconds += secondsSince(start);
+        std::unique_ptr<DAORecordset> tracks;
+        if (!OpenAlbumTracks(db, tracks, albums[i])) continue;
+        for (; !tracks->GetEOF(); tracks->MoveNext(), ++times.tracks) {
+            start = Clock::now();
+            TTrackItem t;
+            LoadTrack(db, tracks->GetCollect("TrackID").toInt(), t, folders);
+            trackSeconds += secondsSince(start);
+        }
+    }
+    times.perAlbum = albumSeconds * 1e6 / std::max(1, times.albums);
+    times.perTrack = trackSeconds * 1e6 / std::max(1, times.tracks);
+    return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,10 +162,13 @@ int main(int argc, char** argv) {
                         microsecondsPerCall(tracks, o.calls, random, [&](int id) { l.routine(*db, id); }));
         std::printf("  %-21s %8.1f us per call\n", "GetTrackArtists",
                     microsecondsPerCall(tracks, o.calls, random, [&](int id) { GetTrackArtists(*db, id, ",&"); }));
+        const RunTimes run = walkLikeARun(*db, albums, o.calls / 10, folders);
         std::printf("LoadTrack               %8.1f us per call\n", track);
         std::printf("LoadTrack, no lookups   %8.1f us per call\n", trackPlain);
         std::printf("LoadAlbum               %8.1f us per call\n", album);
         std::printf("LoadAlbum, no picture   %8.1f us per call\n", albumPlain);
+        std::printf("in run order (%d albums from the middle, %d tracks): LoadAlbum %.1f us, LoadTrack %.1f us\n",
+                    run.albums, run.tracks, run.perAlbum, run.perTrack);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zem-bench-loaders: %s\n", e.what());
