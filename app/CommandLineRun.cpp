@@ -44,6 +44,7 @@ public:
         if (kind == 1)
             errorRows_ = true;
         std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n").arg(kind).arg(action, result, folderOrFile)), stdout);
+        std::fflush(stdout);
     }
     void UpdateProgress(int, int, int) override {}
     void SetStatus(const QString&) override {}
@@ -70,6 +71,11 @@ private:
 const QStringList kActionNames = {"all-albums", "marked-albums", "selected-albums",
                                   "all-playlists", "marked-playlists", "selected-playlists"};
 
+void printCounts(const TActionCounts& counts) {
+    for (int a = 0; a < kActionNames.size(); ++a)
+        std::fprintf(stdout, "%s\t%d\n", qPrintable(kActionNames[a]), counts[TAction(a)]);
+}
+
 int cannotStart(const QString& text1, const QString& text2) {
     printErr(text1);
     printErr(text2);
@@ -94,6 +100,8 @@ QString CommandLineHelp() {
         "  --append | --overwrite what to do with an existing playlist file (required when it exists)\n"
         "  --database FILE        album actions without a running host: the catalogue file\n"
         "  --selected TEXT        with --database: the selection, e.g. \"Album,1,2\"\n"
+        "  --counts-only          print the six counts the window shows at start (one line each:\n"
+        "                         action, tab, count) and write nothing; no --action needed\n"
         "  --help                 this text\n\n"
         "Each result row is printed as one tab-separated line: kind (0 default, 1 error, 2 notice),\n"
         "action, result, folder or file. Exit code: 0 no error rows, 1 some error rows, 2 could not start.\n");
@@ -144,6 +152,8 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         } else if (arg == "--database") {
             if (!value(o.Database) || o.Database.isEmpty())
                 return QStringLiteral("--database needs a catalogue file");
+        } else if (arg == "--counts-only") {
+            o.CountsOnly = true;
         } else if (arg == "--selected") {
             if (!value(o.Selected))
                 return QStringLiteral("--selected needs a selection text");
@@ -151,6 +161,10 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
             return QStringLiteral("unknown argument: ") + arg;
         }
     }
+    if (o.CountsOnly)
+        return actionGiven || folderGiven || albumFoldersGiven || !o.Name.isEmpty()
+                   ? QStringLiteral("--counts-only takes no action or output options")
+                   : QString();
     if (!actionGiven)
         return QStringLiteral("--action is required");
     if (o.Append && o.Overwrite)
@@ -200,6 +214,19 @@ int RunCommandLine(const TCommandLineOptions& o) {
     } else if (selection.SelectedCount > kMaxSelectedItems) {
         printErr(QStringLiteral("The selected items (%1) exeeds the maximum of 200!").arg(selection.SelectedCount));
         selection.SelectionList.clear();
+    }
+
+    if (o.CountsOnly) {
+        int status = kExitOk;
+        try {
+            printCounts(CountActions(*CATdatabase, selection));
+        } catch (const std::exception& e) {
+            printErr(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            status = kExitCannotStart;
+        }
+        dm.CloseDatabase();
+        DM = nullptr;
+        return status;
     }
 
     TRunRequest request;

@@ -161,9 +161,9 @@ void TDM::FillVersion() {
 }
 
 void TDM::FillScreenMetrics() {
-    const int scrollExtent = qApp && qobject_cast<QApplication*>(qApp)
-                                 ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                                 : 0;
+    // the command line runs without widgets, so there may be no style to ask
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const int scrollExtent = widgets ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     APPinformation.VerScrollBarWidth = scrollExtent;
     APPinformation.HorScrollBarWidth = scrollExtent;
     APPinformation.ScreenWidth = ScreenWidthPixels();

@@ -14,7 +14,10 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QProcess>
+#include <QDesktopServices>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -399,3 +402,49 @@ TEST_F(Runs, AfterAMoveTheWindowKeepsItsPinnedSizeOnScreen) {
     form.WMExitSizeMove();
     EXPECT_EQ(form.x(), f.dm.APPinformation.ScreenWidth - 600) << "pulled back onto the screen";
 }
+
+namespace {
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+}  // namespace
+
+TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser) {
+    const QString editor = dir->path() + "/my editor.sh";
+    const QString record = dir->path() + "/editor-args.txt";
+    QFile script(editor);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record + "'\n").toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    f.dm.CATinformation.FavEditor = editor;
+
+    form.AddResultRow(0, "m3u-file", "2 tracks created in", "/music/My Album/My Album.m3u");
+    form.AddResultRow(0, "audio", "2 audiofiles copied to", dir->path());
+    form.STGDblClickCell(0, 2);
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(record) && !deadline.hasExpired())
+        QTest::qWait(20);
+    QTest::qWait(50);
+    EXPECT_EQ(readFile(record), QByteArray("1|/music/My Album/My Album.m3u")) << "the path is one argument";
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    form.STGDblClickCell(1, 0);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), dir->path());
+
+    f.dm.CATinformation.FavEditor = dir->path() + "/no such editor";
+    DialogAnswerer answers({"OK"});
+    form.STGDblClickCell(0, 0);
+    ASSERT_EQ(f.presenter->seen.size(), 1);
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(3, "Problem opening m3u-file!", "File not found"));
+}
+
+#include "RunTest.moc"
