@@ -66,6 +66,8 @@ struct Runs : ::testing::Test {
         host = bus().startHost({"--database", catalogue(), "--audio-folder", audioDir(), "--selected", selected});
         ASSERT_TRUE(host);
         f.dm.ReadCATregistry();
+        // no automatic update check may come up in the middle of a run
+        f.dm.ProgramIni->WriteBool("", "CheckUpdates", false);
         ASSERT_TRUE(form.CheckSingleInstance());
         form.FormCreate();
         ASSERT_FALSE(f.dm.EarlyExit) << f.dm.ErrorText1.toStdString();
@@ -128,6 +130,8 @@ TEST_F(Runs, AllAlbumsIntoTheirFoldersWithAbsolutePaths) {
     DialogAnswerer answers;
     form.btnStartClick();
     EXPECT_TRUE(answers.seen().isEmpty());
+    for (const TSmdMessage& m : f.presenter->seen)
+        ADD_FAILURE() << m.Markup.toStdString();
 
     const QVector<Row> rows = gridRows(*form.STG);
     ASSERT_GE(rows.size(), 3);
