@@ -20,6 +20,7 @@ struct TCommandLineOptions {
     bool Overwrite = false;
     QString Database;       // album actions without a host
     QString Selected;       // with --database
+    bool CountsOnly = false; // print the six counts of the action panel and stop
 };
 
 // Parses the arguments (without the program name). Returns "" and fills

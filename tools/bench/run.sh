@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Times the processing run of zemlisto-run on generated catalogues against
+# the cost of reading the same tables with mdbtools (and of copying the same
+# audio files with cp), and keeps the figures in a CSV file.
+#
+#   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--build DIR] [--data DIR] [--results DIR]
+#
+# Generated catalogues are kept in the data folder and reused. Everything runs
+# on a private session bus with its own home folder and registry hive.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+sizes="1000 10000 50000"
+build="$repo/build-bench"
+data="${XDG_CACHE_HOME:-$HOME/.cache}/zemlisto-bench"
+results="$repo/bench-results"
+seed=1
+
+usage() {
+    sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    exit "$1"
+}
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --sizes) sizes=$2; shift 2 ;;
+        --build) build=$2; shift 2 ;;
+        --data) data=$2; shift 2 ;;
+        --results) results=$2; shift 2 ;;
+        -h|--help) usage 0 ;;
+        *) echo "unknown argument: $1" >&2; usage 2 >&2 ;;
+    esac
+done
+for tool in mdb-export dbus-daemon dbus-send /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (packages mdbtools, dbus, time)" >&2; exit 2; }
+done
+
+# ---- build ----------------------------------------------------------------
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j2 --target zemlisto-run catraxx-dataserver zem-gencatalogue zem-jetread >/dev/null
+run_bin="$build/bin/zemlisto-run"
+host_bin="$build/bin/catraxx-dataserver"
+gen_bin="$build/tools/jet/zem-gencatalogue"
+reader_bin=$(ls "$build/bin/zem-jetread" "$build/dao/zem-jetread" 2>/dev/null | head -1 || true)
+
+# ---- a private world --------------------------------------------------------
+mkdir -p "$data" "$results"
+work=$(mktemp -d "${TMPDIR:-/tmp}/zemlisto-bench.XXXXXX")
+bus_pid=""
+host_pid=""
+cleanup() {
+    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_DOCUMENTS_DIR="$work/home/Documents"
+export XDG_RUNTIME_DIR="$work/runtime" ZEM_REGISTRY="$work/home/registry.reg" QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME/Documents" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+bus_pid=$(cat "$work/bus.pid")
+export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
+
+# ---- helpers --------------------------------------------------------------
+# measure OUTFILE CMD...: runs CMD, leaves "seconds maxrss-kB" in $last_time/$last_kb.
+measure() {
+    local out=$1; shift
+    if ! /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out" 2>"$work/stderr"; then
+        echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1
+    fi
+    read -r last_time last_kb <"$work/time"
+}
+
+host_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:CATraxx.DataServer 2>/dev/null | grep -q 'boolean true'
+}
+
+# start_host CATALOGUE AUDIO: the stand-in host under /usr/bin/time, so its peak memory is known.
+start_host() {
+    /usr/bin/time -f '%e %M' -o "$work/host.time" "$host_bin" --database "$1" --audio-folder "$2" \
+        >"$work/host.log" 2>&1 &
+    host_pid=$!
+    for _ in $(seq 200); do host_owned && return 0; sleep 0.05; done
+    echo "the stand-in host did not start:" >&2; cat "$work/host.log" >&2; exit 1
+}
+stop_host() {
+    dbus-send --session --type=method_call --dest=CATraxx.DataServer /CATraxx/DataServer \
+        CATraxx.IDataServer.Quit >/dev/null 2>&1 || kill "$host_pid" 2>/dev/null || true
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=""
+    read -r _ host_kb <"$work/host.time"
+}
+
+catalogue_for() { echo "$data/catalogue-$1-seed$seed.mdb"; }
+audio_for() { echo "$data/audio-$1-seed$seed"; }
+
+ensure_catalogue() {
+    local n=$1 file; file=$(catalogue_for "$n")
+    [ -f "$file.done" ] && [ -f "$file" ] && return 0
+    echo "generating $n albums into $data ..." >&2
+    rm -rf "$file" "$(audio_for "$n")"
+    "$gen_bin" --seed "$seed" --albums "$n" --audio-dir "$(audio_for "$n")" --out "$file" >&2
+    touch "$file.done"
+}
+
+# The four runs. Each writes its output below $work/out-N.
+run_args() {
+    case $1 in
+        1) echo "--counts-only" ;;
+        2) echo "--action all-albums --album-folders --path absolute" ;;
+        3) echo "--action all-albums --folder $work/out-3 --name all-albums --path relative --overwrite" ;;
+        4) echo "--action all-playlists --folder $work/out-4 --name all-playlists --path absolute --overwrite" ;;
+    esac
+}
+run_once() {  # run_once N CATALOGUE AUDIO OUTFILE
+    rm -rf "$work/out-$1" && mkdir -p "$work/out-$1"
+    start_host "$2" "$3"
+    # shellcheck disable=SC2046
+    measure "$4" "$run_bin" $(run_args "$1")
+    stop_host
+}
+
+# The tables a run reads, as the engine's reader process is asked for them
+# (by the program and, for playlists, by the host).
+discover_tables() {  # discover_tables N CATALOGUE AUDIO
+    cat >"$work/reader-spy" <<EOF
+#!/bin/sh
+[ "\$1" = table ] && echo "\$3" >>"$work/tables-$1"
+exec "$reader_bin" "\$@"
+EOF
+    chmod +x "$work/reader-spy"
+    : >"$work/tables-$1"
+    ZEM_JETREAD="$work/reader-spy" run_once "$1" "$2" "$3" "$work/discover.out"
+    sort -u "$work/tables-$1" | tr '\n' ' '
+}
+
+export_tables() {  # export_tables CATALOGUE TABLE...
+    local file=$1; shift
+    for t in "$@"; do mdb-export "$file" "$t" >/dev/null; done
+}
+export -f export_tables
+
+# cp of the audio files a run copies (the first file of each name) into one
+# folder; catalogues name some files that are missing, as the run finds too.
+copy_floor() {  # copy_floor LISTFILE
+    rm -rf "$work/floor-copy" && mkdir -p "$work/floor-copy"
+    measure /dev/null sh -c 'tr "\n" "\0" <"$1" | xargs -0 -r cp -n -t "$2" 2>/dev/null; exit 0' sh "$1" "$work/floor-copy"
+    copy_time=$last_time
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+# ---- the benchmark --------------------------------------------------------
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+dirty=$(git -C "$repo" status --porcelain -- app catalogue dao playlist 2>/dev/null | grep -q . && echo "+changes" || true)
+stamp=$(date +%Y%m%d-%H%M%S)
+csv="$results/bench-$stamp-$commit$dirty.csv"
+echo "albums,run,seconds,peak_kb,host_peak_kb,floor_seconds,ratio,file_bytes,memory_ratio,tables" >"$csv"
+
+smallest=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
+for n in $sizes; do ensure_catalogue "$n"; done
+declare -A tables
+for r in 1 2 3 4; do
+    tables[$r]=$(discover_tables "$r" "$(catalogue_for "$smallest")" "$(audio_for "$smallest")")
+done
+
+printf '%-7s %-34s %9s %9s %7s %9s %9s\n' albums run seconds floor ratio "peak MB" "x file" | tee "$work/table"
+names=("" "1 start-up to the six counts" "2 all albums, album folders, abs" "3 all albums, one folder, rel+cp" \
+       "4 all playlists via host, abs+cp")
+for n in $sizes; do
+    db=$(catalogue_for "$n"); audio=$(audio_for "$n"); bytes=$(stat -c %s "$db")
+    cat "$db" >/dev/null  # the file is read from the page cache by every contender alike
+    measure /dev/null bash -c 'export_tables "$@"' _ "$db" Album Playlist
+    floor_counts=$last_time
+    for r in 1 2 3 4; do
+        run_once "$r" "$db" "$audio" "$work/run-$r.out"
+        t=$last_time; kb=$last_kb; hkb=$host_kb
+        # shellcheck disable=SC2086
+        measure /dev/null bash -c 'export_tables "$@"' _ "$db" ${tables[$r]}
+        floor=$last_time
+        case $r in
+            1) floor=$floor_counts ;;
+            3) find "$audio" -type f ! -name '*.m3u' ! -name '*.png' >"$work/copied"
+               copy_floor "$work/copied"; floor=$(awk -v a="$floor" -v b="$copy_time" 'BEGIN { print a + b }') ;;
+            4) tr -d '\r' <"$work/out-4/all-playlists.m3u" | sed '1s/^\xEF\xBB\xBF//' >"$work/copied"
+               copy_floor "$work/copied"; floor=$(awk -v a="$floor" -v b="$copy_time" 'BEGIN { print a + b }') ;;
+        esac
+        peak=$(( kb > hkb ? kb : hkb ))
+        mem=$(ratio "$((peak * 1024))" "$bytes")
+        printf '%-7s %-34s %9s %9s %7s %9s %9s\n' "$n" "${names[$r]}" "$t" "$floor" "$(ratio "$t" "$floor")" \
+            "$((peak / 1024))" "$mem" | tee -a "$work/table"
+        echo "$n,$r,$t,$kb,$hkb,$floor,$(ratio "$t" "$floor"),$bytes,$mem,${tables[$r]% }" >>"$csv"
+    done
+done
+
+largest=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -1)
+if [ "$largest" != "$smallest" ]; then
+    echo
+    echo "growth from $smallest to $largest albums (x$((largest / smallest)) the albums):"
+    for r in 1 2 3 4; do
+        a=$(awk -F, -v n="$smallest" -v r="$r" '$1 == n && $2 == r { print $3 }' "$csv")
+        b=$(awk -F, -v n="$largest" -v r="$r" '$1 == n && $2 == r { print $3 }' "$csv")
+        printf '  %-34s %s\n' "${names[$r]}" "x$(ratio "$b" "$a")"
+    done
+fi
+echo
+echo "floors: mdb-export of the tables each run reads (run 1: Album and Playlist only);"
+echo "        runs 3 and 4 add cp -n of the audio files they copy into one folder."
+for r in 1 2 3 4; do echo "  run $r reads: ${tables[$r]}"; done
+echo "figures kept in $csv"
