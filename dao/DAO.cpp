@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -46,6 +47,10 @@ bool isJoinKey(const JetColumn& c) { return isIntegerType(c.jetType) && c.name.e
 
 class Statement {
 public:
+    // What every recordset of the statement shares, read once after preparing.
+    QStringList columnNames;
+    std::vector<bool> dateColumns;
+
     Statement() = default;
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -89,9 +94,12 @@ void bindValue(sqlite3_stmt* stmt, int index, const DAOValue& v) {
     }
 }
 
-DAOValue columnValue(sqlite3_stmt* stmt, int i) {
+bool isDateColumn(sqlite3_stmt* stmt, int i) {
     const char* decl = sqlite3_column_decltype(stmt, i);
-    const bool isDate = decl && std::strcmp(decl, DateDeclType) == 0;
+    return decl && std::strcmp(decl, DateDeclType) == 0;
+}
+
+DAOValue columnValue(sqlite3_stmt* stmt, int i, bool isDate) {
     switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
         return isDate ? DAOValue::fromDate(double(sqlite3_column_int64(stmt, i)))
@@ -320,17 +328,22 @@ std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int
         if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
         if (!sqlite3_stmt_readonly(stmt.get()))
             throw DAOException("The catalogue is only read; this statement would change it: " + sql);
+        for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
+            stmt.columnNames << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+            stmt.dateColumns.push_back(isDateColumn(stmt.get(), i));
+        }
     };
-    sqlite3_stmt* stmt = nullptr;
+    const Statement* entry = nullptr;
     if (const auto cached = d_->prepared.find(sql); cached != d_->prepared.end()) {
-        stmt = cached->second->get();
+        entry = cached->second.get();
     } else {
         auto fresh = std::make_unique<Statement>();
         prepare(sql, *fresh);
         if (d_->prepared.size() >= MaxPreparedStatements) d_->prepared.clear();
-        stmt = fresh->get();
+        entry = fresh.get();
         d_->prepared.emplace(sql, std::move(fresh));
     }
+    sqlite3_stmt* stmt = entry->get();
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     struct ResetAfterUse {
@@ -344,13 +357,13 @@ std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int
     for (int i = 0; i < parameters.size(); ++i) bindValue(stmt, i + 1, parameters[i]);
 
     std::unique_ptr<DAORecordset> rs(new DAORecordset());
-    const int columns = sqlite3_column_count(stmt);
-    for (int i = 0; i < columns; ++i) rs->names_ << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    rs->names_ = entry->columnNames;
+    const int columns = int(rs->names_.size());
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<DAOValue> row;
         row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i));
+        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i, entry->dateColumns[size_t(i)]));
         rs->rows_.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -361,6 +374,10 @@ std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int
 // ---- engine ------------------------------------------------------------------
 
 DAOLocalEngine::DAOLocalEngine() : reader_(JetReaderProgram()) {
+    // Statements allocate on every step; the allocation statistics would
+    // take a global lock each time. Only possible before SQLite starts.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     if (reader_.isEmpty())
         throw DAOException("The database engine is not installed: its reader program zem-jetread was not found.");
 }
@@ -371,7 +388,9 @@ std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, b
     impl->name = name;
     impl->reader = reader_;
     impl->catalogue = ReadJetCatalogue(reader_, name);
-    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // One connection per database, used by one thread at a time: no locking.
+    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(impl->db);
         throw DAOException("The catalogue engine cannot start: out of memory.");
     }
