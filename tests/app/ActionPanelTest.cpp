@@ -129,6 +129,7 @@ TEST_F(ActionPanel, AlbumFolderIsRefusedWhilePlaylistsAreChosen) {
     TFrmMain form;
     DialogAnswerer answers({"Continue"});
     startWith("", f, form);
+    form.grab().save(buildDir() + "/screenshots/main-started.png");
     form.radAllPlaylists->setChecked(true);
     EXPECT_TRUE(form.radSelectedFolder->isChecked());
     EXPECT_TRUE(form.edM3uFilename->isEnabled());
