@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +36,64 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Permissions a new file gets from the user's file-creation mask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
+
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error) {
+    // Written beside the old file and renamed over it, so a failed write never
+    // costs the lines of the file being replaced. A link is followed, so the
+    // file it points to is the one replaced.
+    QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray temporaryName = targetName + ".XXXXXX";
+    QByteArray buffer = temporaryName;
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    };
+    struct stat old {};
+    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    }
+    if (::rename(buffer.constData(), targetName.constData()) != 0) {
+        const int code = errno;
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    }
+    return true;
+}
 
 QString TPlaylistOutput::FileNamePart(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
@@ -116,14 +177,9 @@ void TPlaylistOutput::CopyAudioFile(const QString& trackPath) {
 void TPlaylistOutput::SavePlaylistFile() {
     if (platform::isWindowsFormPath(M3UFileName))
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
-    // Written beside the old file and renamed over it, so a failed write
-    // never costs the lines of the file being appended to.
-    QSaveFile file(M3UFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlaylistFileError(M3UFileName, file.errorString());
-    const QByteArray bytes = EncodePlaylist(TrackList, reporter_.OutputEncoding());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw PlaylistFileError(M3UFileName, file.errorString());
+    QString error;
+    if (!ReplaceFileContents(M3UFileName, EncodePlaylist(TrackList, reporter_.OutputEncoding()), error))
+        throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);
 }
 

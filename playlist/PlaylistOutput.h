@@ -24,6 +24,10 @@ private:
     QString reason_;
 };
 
+// Replaces a file's contents through a temporary file beside it; the old
+// contents stay whole when writing fails. False with the reason otherwise.
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
+
 class TPlaylistOutput {
 public:
     explicit TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}

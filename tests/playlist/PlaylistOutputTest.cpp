@@ -200,3 +200,23 @@ TEST_F(Output, FilesThatCannotBeWrittenAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(reporter.filesWritten, 0);
     QDir::setCurrent(cwdBefore);
 }
+
+TEST_F(Output, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
+    const QString real = dir.path() + "/real.m3u";
+    const QString link = dir.path() + "/link.m3u";
+    writeFile(real, "old\r\n");
+    QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_TRUE(QFile::link(real, link));
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(link, "new\r\n", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), QByteArray("new\r\n"));
+    const auto permissions = QFile::permissions(real);
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadGroup));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::WriteGroup));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::ReadOther)) << "the old file's mode, not a default one";
+    EXPECT_FALSE(ReplaceFileContents(dir.path() + "/missing/x.m3u", "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"link.m3u", "real.m3u"}))
+        << "no temporary file is left";
+}

@@ -3,7 +3,7 @@
 #include "dao/DAO.h"
 #include "util/ZEMfunctions.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -43,9 +43,9 @@ QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileNam
     } catch (const DAOException& e) {
         throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
     }
-    QSaveFile file(fileName);
+    QFile file(fileName);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw failure(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
     return fileName;
 }
