@@ -39,16 +39,10 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     if (!openIds(request, ids))
         return false;
     reporter_.AddResultRow(2, QString(), QStringLiteral("Processing started"), QString());
+    fileNameBoxText_ = request.M3uFilename;
     bool finished = false;
     try {
-        if (IsPlaylistAction(request.Action)) {
-            Output.SelectedFolder = request.SelectedFolder;
-            fileNameBoxText_ = request.M3uFilename;
-            finished = ProcessPlaylists(*ids);
-        } else {
-            fileNameBoxText_ = request.M3uFilename;
-            finished = ProcessAlbums(*ids);
-        }
+        finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(*ids) : ProcessAlbums(*ids);
     } catch (const PlaylistFileError& e) {
         Output.ReleaseTrackList();
         reporter_.ShowRunError(QStringLiteral("Error: ") + errorText(e), QStringLiteral("The run was stopped."));
@@ -71,6 +65,18 @@ void TProcessingRun::finishWalking() {
     reporter_.SetProgress(100, 100);
 }
 
+bool TProcessingRun::walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process) {
+    while (!ids.GetEOF() && !reporter_.StopRequested()) {
+        process(ids.GetCollect(column).toInt());
+        reporter_.FitResultColumns();
+        ids.MoveNext();
+    }
+    if (!reporter_.StopRequested())
+        return true;
+    Output.ReleaseTrackList();
+    return false;
+}
+
 // ---------------------------------------------------------------- albums
 
 bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
@@ -79,15 +85,8 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
-    while (!albums.GetEOF() && !reporter_.StopRequested()) {
-        ProcessAlbum(albums.GetCollect(QStringLiteral("AlbumID")).toInt());
-        reporter_.FitResultColumns();
-        albums.MoveNext();
-    }
-    if (reporter_.StopRequested()) {
-        Output.ReleaseTrackList();
+    if (!walkIds(albums, QStringLiteral("AlbumID"), [this](int id) { ProcessAlbum(id); }))
         return false;
-    }
     if (selectedFolder) {
         Output.SavePlaylistFile();
         Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in"));
@@ -183,15 +182,8 @@ bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
     reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Enter"));
     startWalking();
     Output.OpenPlaylistFile(fileNameBoxText_);
-    while (!playlists.GetEOF() && !reporter_.StopRequested()) {
-        ProcessPlaylist(playlists.GetCollect(QStringLiteral("PlaylistID")).toInt());
-        reporter_.FitResultColumns();
-        playlists.MoveNext();
-    }
-    if (reporter_.StopRequested()) {
-        Output.ReleaseTrackList();
+    if (!walkIds(playlists, QStringLiteral("PlaylistID"), [this](int id) { ProcessPlaylist(id); }))
         return false;
-    }
     Output.SavePlaylistFile();
     Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in "));
     Output.ReleaseTrackList();

@@ -9,6 +9,8 @@
 #include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
 
+#include <functional>
+
 class TDataServer;
 
 struct TRunRequest {
@@ -39,6 +41,8 @@ public:
 private:
     bool openIds(const TRunRequest& request, std::unique_ptr<DAORecordset>& ids) const;
     void startWalking();
+    // Calls `process` for the ID of every row; false when the user stopped the run.
+    bool walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process);
     void finishWalking();
     bool walkTracks(int AlbumID, DAORecordset& tracks);
     void saveAlbumFile(int AlbumID);
