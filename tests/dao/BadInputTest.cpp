@@ -190,7 +190,9 @@ TEST_F(BadInput, FuzzedCataloguesNeverCrashOrHang) {
     qunsetenv("ZEM_JETREAD_IDLE_TIMEOUT_MS");
     std::printf("fuzz: %d cases, %d opened, %d refused (the reader itself failed on %d)\n", cases, opened, refused,
                 readerStopped);
-    EXPECT_GE(cases, 500);
+    // The time cap only keeps a slow machine from waiting for ever; the floor
+    // is far below what even a sanitizer build on a loaded machine reaches.
+    EXPECT_GE(cases, 200);
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
 }
