@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -40,6 +41,31 @@ const char* declaredType(uint8_t jetType) {
 bool isIntegerType(uint8_t jetType) {
     using namespace jetwire;
     return jetType == Byte || jetType == Int || jetType == LongInt;
+}
+
+// What a statement may read of a table: the lower-case words it holds, and
+// whether it selects every column ("*" or "Table.*").
+struct ColumnDemand {
+    QSet<QString> words;
+    bool everything = false;
+};
+
+ColumnDemand columnDemand(const QString& sql, const QString& table) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    static const QRegularExpression countStar(QStringLiteral("\\(\\s*\\*\\s*\\)"));
+    static const QRegularExpression anyTableStar(QStringLiteral("[A-Za-z0-9_\\]]\\s*\\.\\s*\\*"));
+    ColumnDemand demand;
+    for (auto it = word.globalMatch(sql); it.hasNext();)
+        demand.words.insert(it.next().captured().toLower());
+    const QRegularExpression tableStar(
+        QStringLiteral("(^|[^A-Za-z0-9_])\\[?%1\\]?\\s*\\.\\s*\\*").arg(QRegularExpression::escape(table)),
+        QRegularExpression::CaseInsensitiveOption);
+    QString rest = sql;
+    rest.remove(countStar);
+    rest.remove(anyTableStar);
+    // a "*" left over selects every column of every table (or multiplies: loading more is harmless)
+    demand.everything = rest.contains('*') || tableStar.match(sql).hasMatch();
+    return demand;
 }
 
 // Join keys of the catalogue are the integer columns named ...ID.
@@ -227,6 +253,15 @@ struct DAODatabase::Impl {
     sqlite3* db = nullptr;
     QSet<QString> loaded;  // lower case
     QStringList loadedNames;
+    // What is loaded of each table (keys in lower case): the file's columns,
+    // those read into the engine, and whether that is all of them.
+    struct LoadedColumns {
+        QString name;
+        QStringList all;    // lower case
+        QSet<QString> read; // lower case
+        bool complete = false;
+    };
+    std::map<QString, LoadedColumns> columns;
     // Statements run again and again (one per track and lookup) are prepared
     // once; they are keyed by their text, so parameters make them reusable.
     std::map<QString, std::unique_ptr<Statement>> prepared;
@@ -253,35 +288,53 @@ QString DAODatabase::GetVersion() const { return JetVersionText(d_->catalogue.je
 QStringList DAODatabase::TableNames() const { return d_->catalogue.tables; }
 QStringList DAODatabase::LoadedTables() const { return d_->loadedNames; }
 
-void DAODatabase::loadTable(const QString& name) {
+void DAODatabase::loadTable(const QString& name, const QString& sql, bool everything) {
     sqlite3* db = d_->db;
-    std::vector<JetColumn> columns;
+    const ColumnDemand demand = columnDemand(sql, name);
+    std::vector<JetColumn> kept;
+    std::vector<size_t> keptIndex;
+    Impl::LoadedColumns loaded;
+    loaded.name = name;
     Statement insert;
     exec(db, "BEGIN");
     try {
         ReadJetTable(
             d_->reader, d_->name, name,
             [&](const std::vector<JetColumn>& cols) {
-                columns = cols;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const QString lower = cols[i].name.toLower();
+                    loaded.all << lower;
+                    if (everything || demand.everything || demand.words.contains(lower)) {
+                        kept.push_back(cols[i]);
+                        keptIndex.push_back(i);
+                    }
+                }
+                if (kept.empty() && !cols.empty()) {  // a table needs one column; a count needs none
+                    kept.push_back(cols.front());
+                    keptIndex.push_back(0);
+                }
                 QStringList defs, marks;
-                for (const JetColumn& c : cols) {
+                for (const JetColumn& c : kept) {
                     defs << quoteIdentifier(c.name) + ' ' + declaredType(c.jetType);
                     marks << "?";
+                    loaded.read.insert(c.name.toLower());
                 }
+                loaded.complete = kept.size() == cols.size();
                 exec(db, "CREATE TABLE " + quoteIdentifier(name) + " (" + defs.join(", ") + ")");
-                const QByteArray sql =
+                const QByteArray insertSql =
                     ("INSERT INTO " + quoteIdentifier(name) + " VALUES (" + marks.join(',') + ")").toUtf8();
-                if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &insert.ref(), nullptr) != SQLITE_OK)
+                if (sqlite3_prepare_v2(db, insertSql.constData(), int(insertSql.size()), &insert.ref(), nullptr) !=
+                    SQLITE_OK)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
             },
             [&](const std::vector<DAOValue>& row) {
-                for (size_t i = 0; i < row.size(); ++i) bindValue(insert.get(), int(i) + 1, row[i]);
+                for (size_t i = 0; i < keptIndex.size(); ++i) bindValue(insert.get(), int(i) + 1, row[keptIndex[i]]);
                 if (sqlite3_step(insert.get()) != SQLITE_DONE)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
             });
         insert.reset();
-        for (const JetColumn& c : columns)
+        for (const JetColumn& c : kept)
             if (isJoinKey(c))
                 exec(db, "CREATE INDEX " + quoteIdentifier("ix_" + name + "_" + c.name) + " ON " +
                              quoteIdentifier(name) + " (" + quoteIdentifier(c.name) + ")");
@@ -294,14 +347,36 @@ void DAODatabase::loadTable(const QString& name) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    d_->loaded.insert(name.toLower());
-    d_->loadedNames << name;
+    if (!d_->loaded.contains(name.toLower())) {
+        d_->loaded.insert(name.toLower());
+        d_->loadedNames << name;
+    }
+    d_->columns[name.toLower()] = loaded;
+}
+
+void DAODatabase::loadMissingColumns(const QString& sql) {
+    const ColumnDemand words = columnDemand(sql, QString());
+    for (auto& [key, loaded] : d_->columns) {
+        if (loaded.complete || !words.words.contains(key))
+            continue;
+        const ColumnDemand demand = columnDemand(sql, loaded.name);
+        bool missing = demand.everything;
+        for (const QString& column : loaded.all)
+            missing = missing || (demand.words.contains(column) && !loaded.read.contains(column));
+        if (!missing)
+            continue;
+        // Statements prepared on the narrower table are prepared again by the
+        // engine when they next run; the columns they use are still there.
+        exec(d_->db, "DROP TABLE " + quoteIdentifier(loaded.name));
+        loadTable(loaded.name, sql, true);
+    }
 }
 
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
                                                          const QList<DAOValue>& parameters) {
     if (!d_->db) throw DAOException("The database is closed.");
     const auto prepare = [&](const QString& sql, Statement& stmt) {
+        loadMissingColumns(sql);
         const QByteArray translated = TranslateJetSql(sql).toUtf8();
         const char* tail = nullptr;
         for (int attempt = 0;; ++attempt) {
@@ -316,7 +391,7 @@ std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int
                 if (table.isEmpty() || d_->loaded.contains(table.toLower()) || attempt >= MaxTablesPerStatement)
                     throw DAOException("The database engine cannot find the input table or query '" + missing +
                                        "'. Make sure it exists and that its name is spelled correctly.");
-                loadTable(table);
+                loadTable(table, sql);
                 continue;
             }
             const QString column = afterPrefix(error, "no such column:");

@@ -103,7 +103,10 @@ private:
     friend class DAOLocalEngine;
     struct Impl;
     explicit DAODatabase(std::unique_ptr<Impl> impl);
-    void loadTable(const QString& name);
+    // Reads a table into the engine with the columns `sql` may use (all when
+    // `everything`); a later statement that needs more reads it again whole.
+    void loadTable(const QString& name, const QString& sql, bool everything = false);
+    void loadMissingColumns(const QString& sql);
     std::unique_ptr<Impl> d_;
 };
 

@@ -317,6 +317,27 @@ TEST_F(CatalogueStatements, CountsReadOnlyTheTablesTheyName) {
     EXPECT_EQ(loaded, QStringList({"Album", "Playlist"}));
 }
 
+TEST_F(CatalogueStatements, ATableReadForCountsIsReadWholeWhenAStatementNeedsMore) {
+    DAOLocalEngine engine;
+    auto db = engine.OpenDatabase(QString::fromStdString(path_));
+    const int all = db->OpenRecordset("SELECT COUNT(*) AS [Count] FROM Album;")->GetCollect("Count").toInt();
+    const int marked =
+        db->OpenRecordset("SELECT Count(*) AS [Count] FROM Album WHERE (((Album.Marked)=True));")->GetCollect("Count").toInt();
+    const auto exported = jettest::mdbExport(path_, "Album");
+    EXPECT_EQ(all, int(exported.rows.size()));
+    const auto title = db->OpenRecordset("SELECT Title FROM Album ORDER BY AlbumID;");
+    const size_t titleColumn = size_t(std::find(exported.header.begin(), exported.header.end(), "Title") - exported.header.begin());
+    ASSERT_FALSE(title->GetEOF());
+    EXPECT_TRUE(jettest::sameAsExport(title->GetCollect("Title"), exported.rows[0][titleColumn]));
+    EXPECT_EQ(jettest::compareTableWithExport(*db, path_, "Album"), "") << "every column after the narrow reads";
+    auto everything = db->OpenRecordset("SELECT Album.* FROM Album WHERE (((Album.Marked)=True));");
+    EXPECT_EQ(everything->GetRecordCount(), marked);
+    EXPECT_EQ(everything->ColumnNames().size(), exported.header.size());
+    EXPECT_EQ(db->LoadedTables(), QStringList({"Album"}));
+    EXPECT_EQ(db->OpenRecordset("SELECT COUNT(*) AS [Count] FROM Album;")->GetCollect("Count").toInt(), all)
+        << "a statement prepared on the narrow table still runs";
+}
+
 TEST_F(CatalogueStatements, MissingTablesAndColumnsAreNamed) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/partial.mdb").toStdString();
