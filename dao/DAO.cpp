@@ -301,17 +301,13 @@ void DAODatabase::loadTable(const QString& name, const QString& sql, bool everyt
         ReadJetTable(
             d_->reader, d_->name, name,
             [&](const std::vector<JetColumn>& cols) {
-                for (size_t i = 0; i < cols.size(); ++i) {
-                    const QString lower = cols[i].name.toLower();
-                    loaded.all << lower;
-                    if (everything || demand.everything || demand.words.contains(lower)) {
-                        kept.push_back(cols[i]);
-                        keptIndex.push_back(i);
+                // the reader sends the values of the columns asked for (at least one)
+                for (const JetColumn& c : cols) {
+                    loaded.all << c.name.toLower();
+                    if (c.included) {
+                        keptIndex.push_back(kept.size());
+                        kept.push_back(c);
                     }
-                }
-                if (kept.empty() && !cols.empty()) {  // a table needs one column; a count needs none
-                    kept.push_back(cols.front());
-                    keptIndex.push_back(0);
                 }
                 QStringList defs, marks;
                 for (const JetColumn& c : kept) {
@@ -332,7 +328,8 @@ void DAODatabase::loadTable(const QString& name, const QString& sql, bool everyt
                 if (sqlite3_step(insert.get()) != SQLITE_DONE)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
-            });
+            },
+            everything || demand.everything ? QStringList() : QStringList(demand.words.begin(), demand.words.end()));
         insert.reset();
         for (const JetColumn& c : kept)
             if (isJoinKey(c))

@@ -264,10 +264,11 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
 
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<DAOValue>&)>& onRow) {
-    ReaderProcess reader(program, {"table", file, table});
+                  const std::function<void(const std::vector<DAOValue>&)>& onRow, const QStringList& wanted) {
+    ReaderProcess reader(program, QStringList({"table", file, table}) + wanted);
     StreamDecoder d;
     std::vector<JetColumn> columns;
+    size_t included = 0;
     bool haveColumns = false;
     bool ended = false;
     std::vector<DAOValue> row;
@@ -280,13 +281,16 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
             std::vector<JetColumn> cols;
             for (uint32_t i = 0; i < n; ++i) {
                 QByteArray name;
-                if (!d.blob(name) || !d.need(1)) {
+                if (!d.blob(name) || !d.need(2)) {
                     d.rewind(start);
                     return;
                 }
-                cols.push_back({QString::fromUtf8(name), d.u8()});
+                JetColumn column{QString::fromUtf8(name), d.u8()};
+                column.included = d.u8() != 0;
+                cols.push_back(column);
             }
             columns = cols;
+            included = size_t(std::count_if(cols.begin(), cols.end(), [](const JetColumn& c) { return c.included; }));
             haveColumns = true;
             onColumns(columns);
         }
@@ -300,7 +304,7 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
             if (mark != uint8_t(jetwire::RowMark)) throw DAOException("the database reader sent data it should not have");
             row.clear();
             bool complete = true;
-            for (size_t c = 0; c < columns.size() && complete; ++c) row.push_back(decodeValue(d, complete));
+            for (size_t c = 0; c < included && complete; ++c) row.push_back(decodeValue(d, complete));
             if (!complete) {
                 d.rewind(start);
                 break;

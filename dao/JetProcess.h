@@ -17,6 +17,7 @@ struct JetCatalogue {
 struct JetColumn {
     QString name;
     uint8_t jetType = 0;
+    bool included = true;  // its values are in the rows
 };
 
 // The reader program: $ZEM_JETREAD, else zem-jetread beside the running
@@ -25,6 +26,8 @@ QString JetReaderProgram();
 
 // Both throw DAOException with a readable reason.
 JetCatalogue ReadJetCatalogue(const QString& program, const QString& file);
+// `wanted` names the columns whose values are read (case ignored; none: all
+// of them); a row holds the values of the included columns in table order.
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<DAOValue>&)>& onRow);
+                  const std::function<void(const std::vector<DAOValue>&)>& onRow, const QStringList& wanted = {});

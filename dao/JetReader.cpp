@@ -5,6 +5,7 @@
 #include <mdbtools.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -331,7 +332,8 @@ int writeCatalogue(const std::string& path, std::FILE* file, std::string& error)
     return out.flush() ? 0 : 1;
 }
 
-int writeTable(const std::string& path, const std::string& name, std::FILE* file, std::string& error) {
+int writeTable(const std::string& path, const std::string& name, const std::vector<std::string>& wanted,
+               std::FILE* file, std::string& error) {
     uint64_t pages = 0;
     MdbPtr mdb = openDatabase(path, pages, error);
     if (!mdb) return 1;
@@ -353,11 +355,19 @@ int writeTable(const std::string& path, const std::string& name, std::FILE* file
     buf.append(jetwire::Magic, 4);
     jetwire::putU32(buf, t->num_cols);
     std::vector<MdbColumn*> columns;
+    std::vector<bool> included;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
         columns.push_back(col);
-        jetwire::putBlob(buf, col->name, std::strlen(col->name));
-        buf.push_back(char(col->col_type));
+        included.push_back(wanted.empty() ||
+                           std::find(wanted.begin(), wanted.end(), lower(col->name)) != wanted.end());
+    }
+    if (!columns.empty() && std::find(included.begin(), included.end(), true) == included.end())
+        included[0] = true;  // a table keeps one column, so its rows can still be counted
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        jetwire::putBlob(buf, columns[i]->name, std::strlen(columns[i]->name));
+        buf.push_back(char(columns[i]->col_type));
+        buf.push_back(char(included[i] ? 1 : 0));
     }
 
     std::vector<MdbField> fields(t->num_cols + 1);
@@ -370,7 +380,7 @@ int writeTable(const std::string& path, const std::string& name, std::FILE* file
         if (mdb_crack_row(t, start, size, fields.data()) < 0) continue;
         buf.push_back(jetwire::RowMark);
         for (unsigned i = 0; i < t->num_cols; ++i)
-            if (!writeValue(m, columns[i], fields[i], buf, error)) {
+            if (included[i] && !writeValue(m, columns[i], fields[i], buf, error)) {
                 error = "table " + name + ": " + error;
                 out.flush();
                 return 1;

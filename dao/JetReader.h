@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace jetreader {
 
 // Each returns 0 on success; otherwise writes a one-line reason to `error`.
 int writeCatalogue(const std::string& path, std::FILE* out, std::string& error);
-int writeTable(const std::string& path, const std::string& table, std::FILE* out, std::string& error);
+// `wanted`: the columns whose values are written (lower case; none: all).
+int writeTable(const std::string& path, const std::string& table, const std::vector<std::string>& wanted,
+               std::FILE* out, std::string& error);
 
 }  // namespace jetreader

@@ -3,8 +3,8 @@
 // and table rows to the engine. Little-endian throughout.
 //
 //   catalogue: "ZJR1" u8 jet-version  u32 n  n x text(table name)
-//   table:     "ZJR1" u32 n  n x (text(column name) u8 jet-type)
-//              then per row 'R' and one value per column, and 'E' at the end
+//   table:     "ZJR1" u32 n  n x (text(column name) u8 jet-type u8 included)
+//              then per row 'R' and one value per included column, and 'E' at the end
 //   value:     u8 tag, then i64 | f64 | f64 | text | bytes
 //   text, bytes: u32 length and the bytes (text in UTF-8)
 

@@ -3,7 +3,10 @@
 // standard output; the engine starts it for each file and table it needs.
 #include "dao/JetReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -12,7 +15,7 @@ namespace {
 constexpr unsigned CatalogueTimeLimitSeconds = 30;
 
 int usage() {
-    std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE\n");
+    std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE [COLUMN...]\n");
     return 2;
 }
 }  // namespace
@@ -23,8 +26,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "catalogue")) {
         alarm(CatalogueTimeLimitSeconds);  // a damaged file must not keep the engine waiting
         rc = jetreader::writeCatalogue(argv[2], stdout, error);
-    } else if (argc == 4 && !std::strcmp(argv[1], "table")) {
-        rc = jetreader::writeTable(argv[2], argv[3], stdout, error);
+    } else if (argc >= 4 && !std::strcmp(argv[1], "table")) {
+        std::vector<std::string> wanted;
+        for (int i = 4; i < argc; ++i) {
+            std::string column = argv[i];
+            std::transform(column.begin(), column.end(), column.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            wanted.push_back(column);
+        }
+        rc = jetreader::writeTable(argv[2], argv[3], wanted, stdout, error);
     } else {
         return usage();
     }
