@@ -1,13 +1,11 @@
 // zemlisto-run: ZEMlisto's processing run from the command line.
 #include "app/CommandLineRun.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");  // no window is ever shown
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);  // no window, no screen: nothing to show
     TCommandLineOptions options;
     bool help = false;
     const QString problem = ParseCommandLine(app.arguments().mid(1), options, help);
