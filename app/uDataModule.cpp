@@ -1,6 +1,7 @@
 #include "app/uDataModule.h"
 
 #include "app/BuildInfo.h"
+#include "platform/PathForms.h"
 #include "util/ZEMfunctions.h"
 
 #include <QApplication>
@@ -24,20 +25,6 @@ namespace {
 
 constexpr int kMinimumHostVersion = 9000000;
 constexpr int kMinimumVideoHostVersion = 9240000;
-
-QString withoutTrailingDelimiter(QString path) {
-    while (path.size() > 1 && (path.endsWith('/') || path.endsWith('\\')))
-        path.chop(1);
-    return path;
-}
-
-// Folder part of a path as the host reports it, without a trailing delimiter.
-QString folderPartOf(const QString& path) {
-    const int cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    if (cut < 0)
-        return QString();
-    return path.left(cut);
-}
 
 }  // namespace
 
@@ -270,9 +257,9 @@ void TDM::ReadCATregistry() {
     CATinformation.DataFolder = HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DataFolder"), QString());
     CATinformation.LastDBname =
         CATinformation.DataFolder + HostIni->ReadString(QStringLiteral("Databases_v9"), QStringLiteral("1"), QString());
-    CATinformation.AudioFolder = withoutTrailingDelimiter(
+    CATinformation.AudioFolder = platform::withoutTrailingSeparators(
         HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DefaultFolderAudio"), QString()));
-    CATinformation.ImageFolder = withoutTrailingDelimiter(
+    CATinformation.ImageFolder = platform::withoutTrailingSeparators(
         HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DefaultFolderImage"), QString()));
     CATinformation.FavEditor = HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("XSLEditor"),
                                                    QStringLiteral("c:\\windows\\notepad.exe"));
@@ -370,7 +357,7 @@ bool TDM::ConnectToDataServer(int How) {
 
     const QString database = CATserver->Database();
     CATinformation.DBname = database;
-    CATinformation.Dir = folderPartOf(database);
+    CATinformation.Dir = platform::folderPart(database);
     WriteToLog(proName, QStringLiteral("Database=") + database);
 
     CATinformation.TemplateFolder = CATserver->TemplateFolder();

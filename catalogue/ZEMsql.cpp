@@ -551,10 +551,9 @@ bool StartsWithSeparator(const QString& path) {
 QString ExternalPicturePath(const QString& imageFolder, const QString& name) {
     if (IsAbsolutePictureName(name))
         return name;
-    if (imageFolder.isEmpty() || platform::endsWithSeparator(imageFolder) || StartsWithSeparator(name))
+    if (StartsWithSeparator(name))
         return imageFolder + name;
-    const QChar separator = platform::isWindowsFormPath(imageFolder) ? QLatin1Char('\\') : QLatin1Char('/');
-    return imageFolder + separator + name;
+    return platform::joinHostPath(imageFolder, name);
 }
 
 bool IsExistingFile(const QString& path) {

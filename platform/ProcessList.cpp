@@ -54,13 +54,4 @@ std::optional<QList<RunningProcess>> runningProcesses() {
     return list;
 }
 
-QString fileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0)
-        return path.mid(cut + 1);
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
-        return path.mid(2);
-    return path;
-}
-
 }  // namespace platform

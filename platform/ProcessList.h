@@ -16,8 +16,4 @@ struct RunningProcess {
 // Ordered by process id; nullopt when the list cannot be made.
 std::optional<QList<RunningProcess>> runningProcesses();
 
-// The file-name part of a path in either form: the text after the last "/"
-// or "\", or after a leading drive "X:".
-QString fileNamePart(const QString& path);
-
 }  // namespace platform

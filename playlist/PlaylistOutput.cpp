@@ -14,13 +14,6 @@
 
 namespace {
 
-QString joinFolder(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || platform::endsWithSeparator(folder))
-        return folder + name;
-    const QChar separator = platform::isWindowsFormPath(folder) ? QChar('\\') : QChar('/');
-    return folder + separator + name;
-}
-
 // Case-insensitive key of a line for the duplicate check.
 QString foldedKey(const QString& line) { return line.toCaseFolded(); }
 
@@ -95,17 +88,8 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     return true;
 }
 
-QString TPlaylistOutput::FileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    if (cut >= 0)
-        return path.mid(cut + 1);
-    if (path.size() >= 2 && path[1] == ':' && path[0].isLetter())
-        return path.mid(2);
-    return path;
-}
-
 QString TPlaylistOutput::TrackLine(const QString& trackPath, bool relative) {
-    return relative ? FileNamePart(trackPath) : trackPath;
+    return relative ? platform::fileNamePart(trackPath) : trackPath;
 }
 
 QString TPlaylistOutput::SafeFileName(const QString& title) {
@@ -139,7 +123,7 @@ void TPlaylistOutput::clearLines() {
 
 void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
-    M3UFileName = joinFolder(SelectedFolder, fileNameBoxText + QStringLiteral(".m3u"));
+    M3UFileName = platform::joinHostPath(SelectedFolder, fileNameBoxText + QStringLiteral(".m3u"));
     AppendMode = QFileInfo(M3UFileName).isFile() && reporter_.AskAppend(M3UFileName);
     clearLines();
     if (!AppendMode)
@@ -151,7 +135,7 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
 
 void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder) {
     TracksAdded = 0;
-    M3UFileName = joinFolder(albumFolder, SafeFileName(album.Title()) + QStringLiteral(".m3u"));
+    M3UFileName = platform::joinHostPath(albumFolder, SafeFileName(album.Title()) + QStringLiteral(".m3u"));
     clearLines();
 }
 
@@ -167,10 +151,10 @@ void TPlaylistOutput::AddTrackLine(const QString& line) {
 }
 
 void TPlaylistOutput::CopyAudioFile(const QString& trackPath) {
-    const QString target = joinFolder(SelectedFolder, FileNamePart(trackPath));
+    const QString target = platform::joinHostPath(SelectedFolder, platform::fileNamePart(trackPath));
     if (QFileInfo(target).isFile())
         return;
-    if (ShellCopyToFolder(trackPath, joinFolder(SelectedFolder, QString())).isEmpty())
+    if (ShellCopyToFolder(trackPath, platform::joinHostPath(SelectedFolder, QString())).isEmpty())
         ++FilesCopied;
 }
 

@@ -55,8 +55,6 @@ public:
 
     // The playlist line of a track path in the chosen path form.
     static QString TrackLine(const QString& trackPath, bool relative);
-    // The part of a path after its last "\", "/" or ":".
-    static QString FileNamePart(const QString& path);
     // A title made usable as a file name: characters the file system refuses become "_".
     static QString SafeFileName(const QString& title);
     // Encoded file content: mark, then every line with CR LF.

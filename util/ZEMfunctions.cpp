@@ -173,18 +173,14 @@ QString WithTrailingSeparator(const QString& path, QChar separator) {
     return platform::endsWithSeparator(path) ? path : path + separator;
 }
 
-QChar SeparatorFor(const QString& path) {
-    return platform::isWindowsFormPath(path) ? QLatin1Char('\\') : QLatin1Char('/');
-}
-
 }  // namespace
 
 QString CombineAudioPath(const QString& baseFolder, const QString& folder, const QString& fileName) {
     if (folder.isEmpty() && fileName.isEmpty())
         return QString();
     if (platform::isAbsoluteHostPath(folder))
-        return WithTrailingSeparator(folder, SeparatorFor(folder)) + fileName;
-    const QChar separator = SeparatorFor(baseFolder);
+        return WithTrailingSeparator(folder, platform::separatorFor(folder)) + fileName;
+    const QChar separator = platform::separatorFor(baseFolder);
     QString base = baseFolder;
     if (platform::endsWithSeparator(base))
         base.chop(1);

@@ -3,6 +3,7 @@
 // runs write.
 #include "app/uFrmMain.h"
 #include "catalogue/ZEMsql.h"
+#include "platform/PathForms.h"
 #include "playlist/PlaylistOutput.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/jet/CatalogueGenerator.h"
@@ -239,7 +240,7 @@ TEST_F(Runs, AllPlaylistsComeFromTheHostExport) {
     for (const QString& line : lines) {
         EXPECT_TRUE(QFileInfo(line).isAbsolute()) << line.toStdString();
         if (QFileInfo(line).isFile()) {
-            EXPECT_TRUE(QFileInfo(out + "/" + TPlaylistOutput::FileNamePart(line)).isFile())
+            EXPECT_TRUE(QFileInfo(out + "/" + platform::fileNamePart(line)).isFile())
                 << "audio is copied in the absolute form too: " << line.toStdString();
         }
     }

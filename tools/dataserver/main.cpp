@@ -3,6 +3,7 @@
 // one catalogue file, so ZEMlisto can run on Linux.
 
 #include "host/DataServerNames.h"
+#include "platform/PathForms.h"
 #include "platform/RegistryIniFile.h"
 #include "tools/dataserver/DataServerAdaptor.h"
 #include "tools/dataserver/PlaylistExport.h"
@@ -72,10 +73,7 @@ bool writeHostSettings(const QCommandLineParser& parser, QString& error) {
 // The host's audio folder as its settings hold it, without a trailing separator.
 QString hostAudioFolder() {
     platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), QStringLiteral("Software\\Fnp\\CATraxx"));
-    QString folder = ini.ReadString("Config", "DefaultFolderAudio", QString());
-    while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\')))
-        folder.chop(1);
-    return folder;
+    return platform::withoutTrailingSeparators(ini.ReadString("Config", "DefaultFolderAudio", QString()));
 }
 
 }  // namespace
