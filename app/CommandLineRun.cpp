@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -185,9 +186,46 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
     return QString();
 }
 
-int RunCommandLine(const TCommandLineOptions& o) {
-    TDM dm;
-    DM = &dm;
+namespace {
+
+// One step on the open catalogue: an error that escapes it is told and counts
+// as not started; the catalogue is closed afterwards either way.
+int onOpenCatalogue(TDM& dm, const std::function<int()>& step) {
+    int status = kExitCannotStart;
+    try {
+        status = step();
+    } catch (const std::exception& e) {
+        printErr(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    dm.CloseDatabase();
+    return status;
+}
+
+int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selection) {
+    TRunRequest request;
+    request.Action = o.Action;
+    request.SelectionList = selection.SelectionList;
+    if (!o.AlbumFolders) {
+        request.SelectedFolder = o.Folder;
+        request.M3uFilename = o.Name;
+        const QString target = QDir(o.Folder).filePath(o.Name + QStringLiteral(".m3u"));
+        if (QFileInfo(target).isFile() && !o.Append && !o.Overwrite)
+            return cannotStart(target + QStringLiteral(" exists!"),
+                               QStringLiteral("Say --append or --overwrite; nothing was changed."));
+    }
+    request.TotalToProcess = CountActions(*CATdatabase, selection)[o.Action];
+    const TOutputEncoding encoding = o.Encoding.value_or(
+        EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
+    TConsoleReporter reporter(o, encoding);
+    TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir};
+    TProcessingRun run(*CATdatabase, dm.CATserver.get(), folders, reporter);
+    dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
+    run.Run(request);
+    dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
+    return reporter.errorRows() ? kExitErrorRows : kExitOk;
+}
+
+int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
     dm.DataModuleCreate();
     dm.SetPresenter(std::make_unique<TConsolePresenter>());
     dm.LogMode = dm.ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
@@ -208,58 +246,23 @@ int RunCommandLine(const TCommandLineOptions& o) {
 
     THostSelection selection;
     selection.SelectionList = BuildSelectionList(selectedRecords, selection);
-    if (selection.SelectionList == QLatin1String("Error")) {
-        printErr(QStringLiteral("The selected items are not albums or playlists!"));
-        selection.SelectionList.clear();
-    } else if (selection.SelectedCount > kMaxSelectedItems) {
-        printErr(QStringLiteral("The selected items (%1) exeeds the maximum of 200!").arg(selection.SelectedCount));
-        selection.SelectionList.clear();
-    }
-
-    if (o.CountsOnly) {
-        int status = kExitOk;
-        try {
+    const QString warning = TakeSelectionWarning(selection);
+    if (!warning.isEmpty())
+        printErr(warning);
+    if (o.CountsOnly)
+        return onOpenCatalogue(dm, [&] {
             printCounts(CountActions(*CATdatabase, selection));
-        } catch (const std::exception& e) {
-            printErr(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
-            status = kExitCannotStart;
-        }
-        dm.CloseDatabase();
-        DM = nullptr;
-        return status;
-    }
+            return kExitOk;
+        });
+    return onOpenCatalogue(dm, [&] { return runJob(dm, o, selection); });
+}
 
-    TRunRequest request;
-    request.Action = o.Action;
-    request.SelectionList = selection.SelectionList;
-    if (!o.AlbumFolders) {
-        request.SelectedFolder = o.Folder;
-        request.M3uFilename = o.Name;
-        const QString target = QDir(o.Folder).filePath(o.Name + QStringLiteral(".m3u"));
-        if (QFileInfo(target).isFile() && !o.Append && !o.Overwrite) {
-            dm.CloseDatabase();
-            return cannotStart(target + QStringLiteral(" exists!"),
-                               QStringLiteral("Say --append or --overwrite; nothing was changed."));
-        }
-    }
-    int status = kExitOk;
-    try {
-        const TActionCounts counts = CountActions(*CATdatabase, selection);
-        request.TotalToProcess = counts[o.Action];
-        const TOutputEncoding encoding = o.Encoding.value_or(
-            EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
-        TConsoleReporter reporter(o, encoding);
-        TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir};
-        TProcessingRun run(*CATdatabase, dm.CATserver.get(), folders, reporter);
-        dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
-        run.Run(request);
-        dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
-        status = reporter.errorRows() ? kExitErrorRows : kExitOk;
-    } catch (const std::exception& e) {
-        printErr(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
-        status = kExitCannotStart;
-    }
-    dm.CloseDatabase();
-    DM = nullptr;
+}  // namespace
+
+int RunCommandLine(const TCommandLineOptions& o) {
+    TDM dm;
+    DM = &dm;
+    const int status = runWithDataModule(dm, o);
+    DM = nullptr;  // the module is gone with this function
     return status;
 }

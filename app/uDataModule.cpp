@@ -265,16 +265,17 @@ void TDM::ReadCATregistry() {
                                                    QStringLiteral("c:\\windows\\notepad.exe"));
 }
 
-void TDM::SetConnectError(const QString& text1, const QString& text2) {
-    ErrorText1 = text1;
-    ErrorText2 = text2;
-    WriteToLog(QStringLiteral("TDM.ConnectToDataServer"), ErrorText1 + '/' + ErrorText2);
+bool TDM::SetStartupError(const QString& ProName, const QString& Text1, const QString& Text2) {
+    ErrorText1 = Text1;
+    ErrorText2 = Text2;
+    WriteToLog(ProName, ErrorText1 + '/' + ErrorText2);
+    return false;
 }
 
 bool TDM::ConnectToDataServer(int How) {
     const QString proName = QStringLiteral("TDM.ConnectToDataServer");
-    auto versionMessage = [this] {
-        SetConnectError(QStringLiteral("Your CATraxx version (") + CATinformation.Version +
+    auto versionMessage = [this, &proName] {
+        SetStartupError(proName, QStringLiteral("Your CATraxx version (") + CATinformation.Version +
                             QStringLiteral(") is not compatible with ") + APPinformation.Name,
                         QStringLiteral("Required version is min. ") + VersionToText(CATinformation.ReqVersion, 2) +
                             QStringLiteral(")"));
@@ -295,7 +296,7 @@ bool TDM::ConnectToDataServer(int How) {
             CATinformation.NewInstance = true;
             return true;
         } catch (const DataServerError& e) {
-            SetConnectError(QStringLiteral("Cannot connect to new instance of CATraxx.Dataserver!"),
+            SetStartupError(proName, QStringLiteral("Cannot connect to new instance of CATraxx.Dataserver!"),
                             QStringLiteral("Error: ") + e.message());
             return false;
         }
@@ -323,7 +324,7 @@ bool TDM::ConnectToDataServer(int How) {
         try {
             connectRunning();
         } catch (const DataServerError&) {
-            SetConnectError(QStringLiteral("Cannot connect to running instance of CATraxx.Dataserver!"),
+            SetStartupError(proName, QStringLiteral("Cannot connect to running instance of CATraxx.Dataserver!"),
                             QStringLiteral("CATraxx must be running!"));
             return false;
         }
@@ -375,12 +376,7 @@ bool TDM::ConnectToDataServer(int How) {
 
 bool TDM::OpenDatabase(const QString& DBname) {
     const QString proName = QStringLiteral("TDM.OpenDatabase");
-    auto fail = [&](const QString& text1, const QString& text2) {
-        ErrorText1 = text1;
-        ErrorText2 = text2;
-        WriteToLog(proName, ErrorText1 + '/' + ErrorText2);
-        return false;
-    };
+    auto fail = [&](const QString& text1, const QString& text2) { return SetStartupError(proName, text1, text2); };
     if (DBname.isEmpty() || !QFileInfo::exists(DBname))
         return fail(QStringLiteral("Database: \"") + DBname + QStringLiteral("\" does not exist!"),
                     QStringLiteral("Please select a correct database."));

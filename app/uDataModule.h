@@ -32,6 +32,10 @@ public:
     bool ConnectToDataServer(int How);
 
     bool OpenDatabase(const QString& DBname);
+
+    // Sets the two lines of the start-up error and logs them under `ProName`;
+    // returns false, the result of the step that failed.
+    bool SetStartupError(const QString& ProName, const QString& Text1, const QString& Text2);
     bool CloseDatabase();
 
     // The whole update check, with its questions, the release notes and the download.
@@ -89,7 +93,6 @@ private:
     void LookForHostProcess();
     bool AppendLogLine(const QString& line, QString& error);
     void ReportLogFailure(const QString& error);
-    void SetConnectError(const QString& text1, const QString& text2);
     bool FetchInfoFile();
     void DeleteInfoFile();
     void ShowReleaseNotes();

@@ -340,9 +340,8 @@ void TFrmMain::FormCreate() {
     if (!DM->ConnectToDataServer(2))
         return;
     if (DM->CATinformation.DBname.isEmpty()) {
-        DM->ErrorText1 = QStringLiteral("No database open in CATraxx.");
-        DM->ErrorText2 = DM->APPinformation.Name + QStringLiteral(" cannot continue!");
-        DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), DM->ErrorText1 + '/' + DM->ErrorText2);
+        DM->SetStartupError(QStringLiteral("frmMain.FormCreate"), QStringLiteral("No database open in CATraxx."),
+                            DM->APPinformation.Name + QStringLiteral(" cannot continue!"));
         return;
     }
     if (!DM->OpenDatabase(DM->CATinformation.DBname))
@@ -527,17 +526,9 @@ std::optional<TAction> TFrmMain::CheckedAction() const {
 
 void TFrmMain::FillActionPanel() {
     Selection.SelectionList = BuildSelectionList(DM->CATserver->SelectedRecords(), Selection);
-    if (Selection.SelectionList == QLatin1String("Error")) {
-        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(),
-                    QStringLiteral("The selected items are not albums or playlists!"), QString());
-        Selection.SelectionList.clear();
-    } else if (Selection.SelectedCount > kMaxSelectedItems) {
-        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(),
-                    QStringLiteral("The selected items (") + QString::number(Selection.SelectedCount) +
-                        QStringLiteral(") exeeds the maximum of 200!"),
-                    QString());
-        Selection.SelectionList.clear();
-    }
+    const QString warning = TakeSelectionWarning(Selection);
+    if (!warning.isEmpty())
+        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), warning, QString());
     Counts = CountActions(*CATdatabase, Selection);
     for (TAction a : {TAction::AllAlbums, TAction::MarkedAlbums, TAction::SelectedAlbums, TAction::AllPlaylists,
                       TAction::MarkedPlaylists, TAction::SelectedPlaylists}) {

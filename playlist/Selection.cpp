@@ -38,6 +38,18 @@ QString BuildSelectionList(const QString& selectedRecords, THostSelection& selec
     return QStringLiteral("(") + ids.join(',') + QStringLiteral(")");
 }
 
+QString TakeSelectionWarning(THostSelection& selection) {
+    QString warning;
+    if (selection.SelectionList == QLatin1String("Error"))
+        warning = QStringLiteral("The selected items are not albums or playlists!");
+    else if (selection.SelectedCount > kMaxSelectedItems)
+        warning = QStringLiteral("The selected items (") + QString::number(selection.SelectedCount) +
+                  QStringLiteral(") exeeds the maximum of 200!");
+    if (!warning.isEmpty())
+        selection.SelectionList.clear();
+    return warning;
+}
+
 TActionCounts CountActions(DAODatabase& db, const THostSelection& selection) {
     TActionCounts c;
     if (selection.SelectedType == QLatin1String("Playlist"))

@@ -24,6 +24,11 @@ constexpr int kMaxSelectedItems = 200;
 // identifiers counts as nothing selected.
 QString BuildSelectionList(const QString& selectedRecords, THostSelection& selection);
 
+// The warning for a selection that cannot be used ("" when it can): one that
+// is neither of albums nor of playlists, or holds more than 200 items. Such a
+// selection is cleared, as if nothing were selected.
+QString TakeSelectionWarning(THostSelection& selection);
+
 struct TActionCounts {
     std::array<int, 6> counts{};  // by TAction
     int operator[](TAction a) const { return counts[size_t(a)]; }
