@@ -361,7 +361,7 @@ void TFrmMain::FormCreate() {
     ResultRow = 1;
 
     setWindowTitle(DM->APPinformation.Name + QStringLiteral(" (") + DM->APPinformation.Version + QStringLiteral(")"));
-    btnStart->setAttribute(Qt::WA_PaintOnScreen, false);  // Qt widgets are always double-buffered
+    // btnStart needs no switch to double-buffered drawing: every Qt widget draws that way
     if (!ForceDirectories(DM->APPinformation.ResDir))
         DM->APPinformation.ResDir = DocumentsFolder(true);
     DM->EarlyExit = false;
@@ -517,8 +517,7 @@ QRadioButton* TFrmMain::ActionRadio(TAction action) const {
 }
 
 std::optional<TAction> TFrmMain::CheckedAction() const {
-    for (TAction a : {TAction::AllAlbums, TAction::MarkedAlbums, TAction::SelectedAlbums, TAction::AllPlaylists,
-                      TAction::MarkedPlaylists, TAction::SelectedPlaylists})
+    for (TAction a : kAllActions)
         if (ActionRadio(a)->isChecked())
             return a;
     return std::nullopt;
@@ -530,8 +529,7 @@ void TFrmMain::FillActionPanel() {
     if (!warning.isEmpty())
         DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), warning, QString());
     Counts = CountActions(*CATdatabase, Selection);
-    for (TAction a : {TAction::AllAlbums, TAction::MarkedAlbums, TAction::SelectedAlbums, TAction::AllPlaylists,
-                      TAction::MarkedPlaylists, TAction::SelectedPlaylists}) {
+    for (TAction a : kAllActions) {
         ActionRadio(a)->setText(ActionCaption(a, Counts[a]));
         ActionRadio(a)->setEnabled(Counts[a] > 0);
     }
@@ -566,18 +564,13 @@ void TFrmMain::edM3uFilenameChange() { ProgramOptions.Lastm3uFilename = edM3uFil
 
 void TFrmMain::cbEncodingChange() { SetOutputEncoding(); }
 
-void TFrmMain::EnableButtons() {
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnStart), static_cast<QAbstractButton*>(btnOptions),
-                               static_cast<QAbstractButton*>(btnHelp), static_cast<QAbstractButton*>(btnAbout),
-                               static_cast<QAbstractButton*>(btnClose)})
-        b->setEnabled(true);
-}
+void TFrmMain::EnableButtons() { setButtonsEnabled(true); }
 
-void TFrmMain::DisableButtons() {
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(btnStart), static_cast<QAbstractButton*>(btnOptions),
-                               static_cast<QAbstractButton*>(btnHelp), static_cast<QAbstractButton*>(btnAbout),
-                               static_cast<QAbstractButton*>(btnClose)})
-        b->setEnabled(false);
+void TFrmMain::DisableButtons() { setButtonsEnabled(false); }
+
+void TFrmMain::setButtonsEnabled(bool enabled) {
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{btnStart, btnOptions, btnHelp, btnAbout, btnClose})
+        button->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------------- processing run

@@ -135,6 +135,7 @@ private:
     void buildProgressPanel(QWidget* client);
     void buildResultList(QWidget* client);
     void connectPanelRules();
+    void setButtonsEnabled(bool enabled);
     QFrame* makePanel(QWidget* client, const QString& caption, const QRect& geometry);
     void RemoveOldKeys();
     void ReadProgramOptions();

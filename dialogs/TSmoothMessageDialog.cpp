@@ -63,6 +63,16 @@ QString RenderedMarkup(QString markup) {
 
 }  // namespace
 
+// The message's text, font and pictures in a document.
+void TSmoothMessageDialog::loadMessage(QTextDocument& doc, const QString& markup) {
+    doc.setDefaultFont(trebuchet(false));
+    doc.setDocumentMargin(0);
+    for (const char* picture : {"Warning3", "Question", "Error3", "Information"})
+        doc.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(picture)),
+                        Picture(QString::fromLatin1(picture), 32));
+    doc.setHtml(RenderedMarkup(markup));
+}
+
 QPixmap TSmoothMessageDialog::Picture(const QString& name, int size) {
     QStyle::StandardPixmap which;
     if (name == QLatin1String("Warning3"))
@@ -96,12 +106,7 @@ TSmoothMessageDialog::TSmoothMessageDialog(const TSmdMessage& message, int maxWi
     text_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; color: black; }"));
     text_->viewport()->setAutoFillBackground(false);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->document()->setDefaultFont(trebuchet(false));
-    text_->document()->setDocumentMargin(0);
-    for (const char* picture : {"Warning3", "Question", "Error3", "Information"})
-        text_->document()->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(picture)),
-                                       Picture(QString::fromLatin1(picture), 32));
-    text_->setHtml(RenderedMarkup(message.Markup));
+    loadMessage(*text_->document(), message.Markup);
     layout->addWidget(text_, 1);
 
     buttons_ = new QHBoxLayout;
@@ -134,12 +139,7 @@ void TSmoothMessageDialog::fitToText(int maxWidth, int maxHeight) {
     const int widthLimit = std::max(maxWidth, kMinimumWidth);
     // measure on a copy: the browser lays out its own document to its width
     QTextDocument measure;
-    measure.setDefaultFont(text_->document()->defaultFont());
-    measure.setDocumentMargin(0);
-    for (const char* picture : {"Warning3", "Question", "Error3", "Information"})
-        measure.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(picture)),
-                            Picture(QString::fromLatin1(picture), 32));
-    measure.setHtml(RenderedMarkup(message_.Markup));
+    loadMessage(measure, message_.Markup);
     const int textWidth = std::clamp(int(std::ceil(measure.idealWidth())) + 4, kMinimumWidth - 2 * kMargin,
                                      widthLimit - 2 * kMargin);
     measure.setTextWidth(textWidth);

@@ -11,6 +11,7 @@
 class QTextBrowser;
 class QHBoxLayout;
 class QPushButton;
+class QTextDocument;
 
 class TSmoothMessageDialog : public QDialog {
     Q_OBJECT
@@ -35,6 +36,7 @@ private:
     QPushButton* addButton(const QString& caption, int result);
     void fitToText(int maxWidth, int maxHeight);
     void centreOnOwner();
+    static void loadMessage(QTextDocument& doc, const QString& markup);
 
     TSmdMessage message_;
     QTextBrowser* text_ = nullptr;

@@ -10,6 +10,10 @@ class DAODatabase;
 
 enum class TAction { AllAlbums, MarkedAlbums, SelectedAlbums, AllPlaylists, MarkedPlaylists, SelectedPlaylists };
 
+// The six choices in the order the run takes the first one that is on.
+inline constexpr TAction kAllActions[] = {TAction::AllAlbums,    TAction::MarkedAlbums,    TAction::SelectedAlbums,
+                                          TAction::AllPlaylists, TAction::MarkedPlaylists, TAction::SelectedPlaylists};
+
 struct THostSelection {
     QString SelectionList;  // "(" id "," id ... ")", "" when nothing usable is selected
     QString SelectedType;   // "Album", "Playlist" or whatever the host sent
