@@ -1,6 +1,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
 #include <cstdlib>
 
 namespace zemtest {
@@ -37,6 +40,18 @@ void ScopedHome::setEnv(const char* name, const QByteArray& value) {
 
 QString ScopedHome::documents() const { return dir_.path() + "/Documents"; }
 QString ScopedHome::registryFile() const { return dir_.path() + "/.config/zem/HKEY_CURRENT_USER.reg"; }
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
 
 QString buildDir() {
     const char* dir = getenv("ZEM_BUILD_DIR");

@@ -30,6 +30,11 @@ private:
 // Folder of the build tree (for helper programs such as the stand-in host).
 QString buildDir();
 
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes a file, making its folder first.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 }  // namespace zemtest
 
 // Readable QString values in test failure messages.
