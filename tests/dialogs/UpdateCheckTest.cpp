@@ -46,11 +46,6 @@ QByteArray updateBytes() {
     return bytes;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct UpdateCheck : ::testing::Test {
     LoopbackServer server;  // before the data module, which takes the web address at creation
     DataModuleFixture f;
