@@ -25,7 +25,9 @@ private:
 };
 
 // Replaces a file's contents through a temporary file beside it; the old
-// contents stay whole when writing fails. False with the reason otherwise.
+// contents stay whole when writing fails. A new file is written in place (and
+// removed when that fails); a file that already holds the bytes is left as it
+// is. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
 
 class TPlaylistOutput {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zemtest;
 
@@ -184,6 +185,29 @@ TEST_F(Output, FilesThatCannotBeWrittenAreReportedAndLeaveNothingBehind) {
         << "nothing written into the working folder";
     EXPECT_EQ(reporter.filesWritten, 0);
     QDir::setCurrent(cwdBefore);
+}
+
+TEST_F(Output, NewFilesGetTheCreationMaskAndUnchangedFilesAreLeftAlone) {
+    const QString path = dir.path() + "/a.m3u";
+    const mode_t mask = ::umask(027);
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(path, "one\r\n", error)) << error.toStdString();
+    ::umask(mask);
+    EXPECT_EQ(readFile(path), QByteArray("one\r\n"));
+    struct stat first {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &first), 0);
+    EXPECT_EQ(first.st_mode & 0777, 0640u);
+
+    ASSERT_TRUE(ReplaceFileContents(path, "one\r\n", error));
+    struct stat same {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &same), 0);
+    EXPECT_EQ(same.st_ino, first.st_ino) << "the same bytes are not written again";
+
+    for (const QByteArray& changed : {QByteArray("one\r\ntwo\r\n"), QByteArray("ONE\r\n"), QByteArray()}) {
+        ASSERT_TRUE(ReplaceFileContents(path, changed, error));
+        EXPECT_EQ(readFile(path), changed);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"a.m3u"}));
 }
 
 TEST_F(Output, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
