@@ -47,6 +47,87 @@ void RequireSelectionList(const QString& SelectionList) {
 
 }  // namespace
 
+// ---- statement texts -----------------------------------------------------
+
+namespace {
+
+QString AlbumTracksSql() {
+    return QStringLiteral("SELECT Track.TrackID FROM Album INNER JOIN Track ON Album.AlbumID = "
+                          "Track.AlbumID WHERE (((Album.AlbumID)=?)) ") +
+           "ORDER BY Track.DiscNo, Track.Index;";
+}
+
+QString AlbumFolderSql() {
+    return QStringLiteral("SELECT Album.[AlbumID], AudioFileLink.Folder FROM (Album INNER JOIN Track ON "
+                          "Album.AlbumID = Track.AlbumID) INNER JOIN AudioFileLink ON Track.TrackID = "
+                          "AudioFileLink.TrackID WHERE (((Album.AlbumID)=?));");
+}
+
+QString TrackSql() {
+    return QStringLiteral("SELECT Track.*, Genre.Genre, AudioFileLink.Folder, AudioFileLink.Filename FROM "
+                          "(Track LEFT JOIN Genre ON Track.PrimaryGenreID = Genre.GenreID) LEFT JOIN "
+                          "AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE (Track.TrackID)=?");
+}
+
+QString AlbumTrackPathsSql() {
+    return QStringLiteral("SELECT Track.TrackID, AudioFileLink.Folder, AudioFileLink.Filename FROM Track LEFT "
+                          "JOIN AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE "
+                          "(Track.AlbumID)=?");
+}
+
+QString TrackCustom04Sql() {
+    return QStringLiteral("SELECT TrackCustom04.TrackCustom04, TrackCustom04.Notes_PlainText FROM "
+                          "TrackCustom INNER JOIN TrackCustom04 ON TrackCustom.Custom04ID = "
+                          "TrackCustom04.TrackCustom04ID WHERE (((TrackCustom.TrackID)=?));");
+}
+
+QString SubtitlesSql() {
+    return QStringLiteral("SELECT Title FROM Subtitle WHERE (((TrackID)=?));");
+}
+
+QString ComposerSortSql() {
+    return QStringLiteral("SELECT ArtistPerson.Name, Artistperson.SortBy, AuthorTrackLink.RoleID, "
+                          "AuthorTrackLink.TrackID FROM AuthorTrackLink INNER JOIN ArtistPerson ON "
+                          "AuthorTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID WHERE "
+                          "AuthorTrackLink.RoleID In (2,5,8) AND AuthorTrackLink.TrackID=?;");
+}
+
+QString ArtistNameSql() {
+    return QStringLiteral("SELECT Name FROM ArtistPerson WHERE ArtistPersonID=?;");
+}
+
+QString TrackArtistsBySeparatorSql() {
+    return QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistPerson.Name FROM ArtistTrackLink "
+                          "INNER JOIN ArtistPerson ON ArtistTrackLink.ArtistPersonID = "
+                          "ArtistPerson.ArtistPersonID WHERE (((ArtistTrackLink.TrackID)=?));");
+}
+
+QString AlbumArtistsBySeparatorSql() {
+    return QStringLiteral("SELECT ArtistAlbumLink.AlbumID, ArtistPerson.Name FROM ArtistAlbumLink "
+                          "INNER JOIN ArtistPerson ON ArtistAlbumLink.ArtistPersonID = "
+                          "ArtistPerson.ArtistPersonID WHERE (((ArtistAlbumLink.AlbumID)=?));");
+}
+
+QString AlbumSql() {
+    return QStringLiteral("SELECT Album.*, Label.Label, Genre.Genre, AlbumCustom.Custom33 FROM ((Album LEFT "
+                          "JOIN Label ON Album.LabelID = Label.LabelID) LEFT JOIN Genre ON "
+                          "Album.PrimaryGenreID = Genre.GenreID) LEFT JOIN AlbumCustom ON Album.AlbumID = "
+                          "AlbumCustom.AlbumID WHERE (Album.AlbumID) = ?");
+}
+
+QString AlbumImageSql() {
+    return QStringLiteral("SELECT * FROM AlbumImage WHERE (((AlbumImage.AlbumID)=?) ") +
+           "AND ((AlbumImage.Index)=?));";
+}
+
+QString AlbumVideosSql() {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM (Album INNER JOIN Track ON "
+                          "Album.AlbumID=Track.AlbumID) INNER JOIN VideoFileLink ON "
+                          "Track.TrackID=VideoFileLink.TrackID WHERE (Album.AlbumID)=?;");
+}
+
+}  // namespace
+
 // ---- selection queries ---------------------------------------------------
 
 bool IsSelectionList(const QString& SelectionList) {
@@ -214,9 +295,7 @@ void LoadTrackCredits(DAODatabase& db, const DAORecordset& rs, TTrackItem& track
 bool OpenAlbumTracks(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID) {
     try {
         Recordset = Open(CATdatabase,
-                         QStringLiteral("SELECT Track.TrackID FROM Album INNER JOIN Track ON Album.AlbumID = "
-                                        "Track.AlbumID WHERE (((Album.AlbumID)=?)) ") +
-                             "ORDER BY Track.DiscNo, Track.Index;",
+                         AlbumTracksSql(),
                          IdParameter(AlbumID));
         return true;
     } catch (const std::exception&) {
@@ -228,9 +307,7 @@ void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, cons
     std::unique_ptr<DAORecordset> rs;
     try {
         rs = Open(CATdatabase,
-                  QStringLiteral("SELECT Album.[AlbumID], AudioFileLink.Folder FROM (Album INNER JOIN Track ON "
-                                 "Album.AlbumID = Track.AlbumID) INNER JOIN AudioFileLink ON Track.TrackID = "
-                                 "AudioFileLink.TrackID WHERE (((Album.AlbumID)=?));"),
+                  AlbumFolderSql(),
                   IdParameter(AlbumID));
     } catch (const std::exception&) {
         Folder.clear();
@@ -248,9 +325,7 @@ bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const T
     std::unique_ptr<DAORecordset> rs;
     try {
         rs = Open(CATdatabase,
-                  QStringLiteral("SELECT Track.*, Genre.Genre, AudioFileLink.Folder, AudioFileLink.Filename FROM "
-                                 "(Track LEFT JOIN Genre ON Track.PrimaryGenreID = Genre.GenreID) LEFT JOIN "
-                                 "AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE (Track.TrackID)=?"),
+                  TrackSql(),
                   IdParameter(TrackID));
     } catch (const std::exception&) {
         return false;
@@ -270,11 +345,29 @@ bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const T
     return true;
 }
 
+bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QHash<int, QString>& Paths,
+                         const TCatalogueFolders& Folders) {
+    std::unique_ptr<DAORecordset> rs;
+    try {
+        rs = Open(CATdatabase,
+                  AlbumTrackPathsSql(),
+                  IdParameter(AlbumID));
+    } catch (const std::exception&) {
+        return false;
+    }
+    Paths.clear();
+    for (; !rs->GetEOF(); rs->MoveNext()) {
+        const int id = IntegerOf(*rs, QStringLiteral("TrackID"));
+        if (!Paths.contains(id))  // the track's first audio file link, as LoadTrack takes it
+            Paths.insert(id, CombineAudioPath(Folders.AudioFolder, TextOf(*rs, QStringLiteral("Folder")),
+                                              TextOf(*rs, QStringLiteral("Filename"))));
+    }
+    return true;
+}
+
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID) {
     const auto rs = Open(CATdatabase,
-                         QStringLiteral("SELECT TrackCustom04.TrackCustom04, TrackCustom04.Notes_PlainText FROM "
-                                        "TrackCustom INNER JOIN TrackCustom04 ON TrackCustom.Custom04ID = "
-                                        "TrackCustom04.TrackCustom04ID WHERE (((TrackCustom.TrackID)=?));"),
+                         TrackCustom04Sql(),
                          IdParameter(TrackID));
     if (rs->GetEOF())
         return QString();
@@ -286,7 +379,7 @@ QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID) {
 }
 
 QString GetSubtitles(DAODatabase& CATdatabase, int TrackID) {
-    const auto rs = Open(CATdatabase, QStringLiteral("SELECT Title FROM Subtitle WHERE (((TrackID)=?));"),
+    const auto rs = Open(CATdatabase, SubtitlesSql(),
                          IdParameter(TrackID));
     QString result;
     for (; !rs->GetEOF(); rs->MoveNext()) {
@@ -462,15 +555,12 @@ QString GetOrchestra(DAODatabase& CATdatabase, int TrackID) {
 
 QString GetComposerSort(DAODatabase& CATdatabase, int TrackID) {
     return FirstValue(CATdatabase,
-                      QStringLiteral("SELECT ArtistPerson.Name, Artistperson.SortBy, AuthorTrackLink.RoleID, "
-                                     "AuthorTrackLink.TrackID FROM AuthorTrackLink INNER JOIN ArtistPerson ON "
-                                     "AuthorTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID WHERE "
-                                     "AuthorTrackLink.RoleID In (2,5,8) AND AuthorTrackLink.TrackID=?;"),
+                      ComposerSortSql(),
                       TrackID, QStringLiteral("SortBy"));
 }
 
 QString GetArtistName(DAODatabase& CATdatabase, int ArtistPersonID) {
-    return FirstValue(CATdatabase, QStringLiteral("SELECT Name FROM ArtistPerson WHERE ArtistPersonID=?;"),
+    return FirstValue(CATdatabase, ArtistNameSql(),
                       ArtistPersonID, QStringLiteral("Name"));
 }
 
@@ -492,9 +582,7 @@ void GetTrackArtistsSplit(DAODatabase& CATdatabase, int TrackID, const QString& 
 
 QString GetTrackArtistsBySeparator(DAODatabase& CATdatabase, int TrackID, const QString& Separator) {
     return ArtistsBySeparator(CATdatabase,
-                              QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistPerson.Name FROM ArtistTrackLink "
-                                             "INNER JOIN ArtistPerson ON ArtistTrackLink.ArtistPersonID = "
-                                             "ArtistPerson.ArtistPersonID WHERE (((ArtistTrackLink.TrackID)=?));"),
+                              TrackArtistsBySeparatorSql(),
                               TrackID, Separator);
 }
 
@@ -504,9 +592,7 @@ QString GetAlbumArtists(DAODatabase& CATdatabase, int AlbumID, const QString& Se
 
 QString GetAlbumArtistsBySeparator(DAODatabase& CATdatabase, int AlbumID, const QString& Separator) {
     return ArtistsBySeparator(CATdatabase,
-                              QStringLiteral("SELECT ArtistAlbumLink.AlbumID, ArtistPerson.Name FROM ArtistAlbumLink "
-                                             "INNER JOIN ArtistPerson ON ArtistAlbumLink.ArtistPersonID = "
-                                             "ArtistPerson.ArtistPersonID WHERE (((ArtistAlbumLink.AlbumID)=?));"),
+                              AlbumArtistsBySeparatorSql(),
                               AlbumID, Separator);
 }
 
@@ -516,7 +602,7 @@ namespace {
 
 constexpr int HighestImageType = 3;
 
-void ReadAlbumRow(DAODatabase& db, const DAORecordset& rs, TAlbumItem& album) {
+void ReadAlbumRow(DAODatabase& db, const DAORecordset& rs, TAlbumItem& album, bool lookups) {
     album.SetAlbumID(IntegerOf(rs, QStringLiteral("AlbumID")));
     album.SetTitle(TextOf(rs, QStringLiteral("Title")));
     album.SetTitleSort(TextOf(rs, QStringLiteral("TitleSort")));
@@ -526,14 +612,16 @@ void ReadAlbumRow(DAODatabase& db, const DAORecordset& rs, TAlbumItem& album) {
         album.SetCompilation(QStringLiteral("1"));
     album.SetReference(TextOf(rs, QStringLiteral("Reference")));
     const int id = IntegerOf(rs, QStringLiteral("AlbumID"));
-    album.SetArtist(album.ArtistSeparator().isEmpty()
-                        ? GetAlbumArtists(db, id, QStringLiteral(",&"))
-                        : GetAlbumArtistsBySeparator(db, id, album.ArtistSeparator().trimmed()));
+    if (lookups)
+        album.SetArtist(album.ArtistSeparator().isEmpty()
+                            ? GetAlbumArtists(db, id, QStringLiteral(",&"))
+                            : GetAlbumArtistsBySeparator(db, id, album.ArtistSeparator().trimmed()));
     album.SetGenre(TextOf(rs, QStringLiteral("Genre")));
     album.SetReleased(TextOf(rs, QStringLiteral("Released")).left(4));
     album.SetDiscCount(IntegerOf(rs, QStringLiteral("DiscCount")));
     album.SetNumberOfTracks(IntegerOf(rs, QStringLiteral("NumberOfTracks")));
-    album.SetNumberOfVideos(CountAlbumVideos(db, id));
+    if (lookups)
+        album.SetNumberOfVideos(CountAlbumVideos(db, id));
     album.SetPlayingTime(IntegerOf(rs, QStringLiteral("PlayingTime")));
     album.SetCustom33(BooleanOf(rs, QStringLiteral("Custom33")));
 }
@@ -596,22 +684,32 @@ bool CopyStoredPicture(DAORecordset& rs, TAlbumItem& album, const QString& copyN
 
 }  // namespace
 
-bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
+namespace {
+
+bool LoadAlbumRow(DAODatabase& db, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders, bool lookups) {
     std::unique_ptr<DAORecordset> rs;
     try {
-        rs = Open(CATdatabase,
-                  QStringLiteral("SELECT Album.*, Label.Label, Genre.Genre, AlbumCustom.Custom33 FROM ((Album LEFT "
-                                 "JOIN Label ON Album.LabelID = Label.LabelID) LEFT JOIN Genre ON "
-                                 "Album.PrimaryGenreID = Genre.GenreID) LEFT JOIN AlbumCustom ON Album.AlbumID = "
-                                 "AlbumCustom.AlbumID WHERE (Album.AlbumID) = ?"),
+        rs = Open(db,
+                  AlbumSql(),
                   IdParameter(AlbumID));
     } catch (const std::exception&) {
         return false;
     }
-    ReadAlbumRow(CATdatabase, *rs, Album);
+    ReadAlbumRow(db, *rs, Album, lookups);
     if (!Album.SkipImage())
-        LoadAlbumImage(CATdatabase, AlbumID, Album, Folders);
+        LoadAlbumImage(db, AlbumID, Album, Folders);
     return true;
+}
+
+}  // namespace
+
+bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
+    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, true);
+}
+
+bool LoadAlbumWithoutLookups(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album,
+                             const TCatalogueFolders& Folders) {
+    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, false);
 }
 
 bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
@@ -632,8 +730,7 @@ bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, co
 bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index) {
     try {
         Recordset = Open(CATdatabase,
-                         QStringLiteral("SELECT * FROM AlbumImage WHERE (((AlbumImage.AlbumID)=?) ") +
-                             "AND ((AlbumImage.Index)=?));",
+                         AlbumImageSql(),
                          {DAOValue::fromInteger(AlbumID), DAOValue::fromInteger(Index)});
     } catch (const std::exception&) {
         return false;
@@ -643,9 +740,7 @@ bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Rec
 
 int CountAlbumVideos(DAODatabase& CATdatabase, int AlbumID) {
     const auto rs = Open(CATdatabase,
-                         QStringLiteral("SELECT Count(*) AS [Count] FROM (Album INNER JOIN Track ON "
-                                        "Album.AlbumID=Track.AlbumID) INNER JOIN VideoFileLink ON "
-                                        "Track.TrackID=VideoFileLink.TrackID WHERE (Album.AlbumID)=?;"),
+                         AlbumVideosSql(),
                          IdParameter(AlbumID));
     return IntegerOf(*rs, QStringLiteral("Count"));
 }
@@ -701,4 +796,26 @@ bool DecompressStream(QByteArray& Stream) {
         return false;
     Stream = inflated;
     return true;
+}
+
+// ---- what an album run reads ----------------------------------------------
+
+QStringList AlbumRunStatements() {
+    return {AlbumSql(),
+            AlbumImageSql(),
+            AlbumVideosSql(),
+            AlbumArtistsSql(),
+            AlbumArtistsBySeparatorSql(),
+            AlbumTracksSql(),
+            AlbumFolderSql(),
+            TrackSql(),
+            AlbumTrackPathsSql(),
+            TrackArtistsSql(),
+            TrackArtistsBySeparatorSql(),
+            AuthorsInRoles(QStringLiteral("(2,5,8)")),
+            ArrangersInRole(QStringLiteral("2")),
+            ComposerSortSql(),
+            ArtistNameSql(),
+            TrackCustom04Sql(),
+            SubtitlesSql()};
 }

@@ -7,6 +7,7 @@
 #include "dao/DAO.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -55,6 +56,10 @@ void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, cons
 // False only when the track statement cannot be run (the record is then
 // unchanged); failures after that raise.
 bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const TCatalogueFolders& Folders);
+// The audio path of every track of the album, as LoadTrack builds it, by
+// track ID. False (and `Paths` untouched) when the statement cannot be run.
+bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QHash<int, QString>& Paths,
+                         const TCatalogueFolders& Folders);
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID);
 QString GetSubtitles(DAODatabase& CATdatabase, int TrackID);  // titles separated by "\r"
 
@@ -88,6 +93,10 @@ QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, c
 // (the record is then unchanged); failures after that raise, except those of
 // the picture step, which end in ErrorMsg.
 bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
+// LoadAlbum without the artist and video lookups: `Artist` and
+// `NumberOfVideos` stay as they were.
+bool LoadAlbumWithoutLookups(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album,
+                             const TCatalogueFolders& Folders);
 // Copies the album's first picture to the temporary folder; true when there
 // is none or the copy was made.
 bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
@@ -109,3 +118,8 @@ void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& C
 // Replaces zlib data by its inflated form; false (and the stream unchanged)
 // when it is not complete zlib data.
 bool DecompressStream(QByteArray& Stream);
+
+// The statements an album run makes (LoadAlbum, LoadTrack, their lookups and
+// the album's track list and folder), so the tables they read can be read
+// together, each once.
+QStringList AlbumRunStatements();

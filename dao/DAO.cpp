@@ -369,6 +369,43 @@ void DAODatabase::loadMissingColumns(const QString& sql) {
     }
 }
 
+void DAODatabase::LoadTablesFor(const QStringList& statements) {
+    if (!d_->db) throw DAOException("The database is closed.");
+    for (const QString& table : d_->catalogue.tables) {
+        const QString key = table.toLower();
+        ColumnDemand wanted;
+        for (const QString& sql : statements) {
+            const ColumnDemand demand = columnDemand(sql, table);
+            if (!demand.words.contains(key))
+                continue;
+            wanted.words.unite(demand.words);
+            wanted.everything = wanted.everything || demand.everything;
+        }
+        if (wanted.words.isEmpty())
+            continue;
+        const auto loaded = d_->columns.find(key);
+        bool missing = loaded == d_->columns.end();
+        if (!missing && !loaded->second.complete)
+            for (const QString& column : loaded->second.all)
+                missing = missing || ((wanted.everything || wanted.words.contains(column)) &&
+                                      !loaded->second.read.contains(column));
+        if (!missing)
+            continue;
+        const QString demandText = QStringList(wanted.words.begin(), wanted.words.end()).join(' ');
+        try {
+            if (loaded != d_->columns.end()) {
+                exec(d_->db, "DROP TABLE " + quoteIdentifier(table));
+                d_->columns.erase(loaded);
+                d_->loaded.remove(key);
+                d_->loadedNames.removeAll(table);
+            }
+            loadTable(table, demandText, wanted.everything);
+        } catch (const std::exception&) {
+            // left to the statement that needs the table
+        }
+    }
+}
+
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
                                                          const QList<DAOValue>& parameters) {
     if (!d_->db) throw DAOException("The database is closed.");

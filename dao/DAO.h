@@ -95,6 +95,13 @@ public:
     std::unique_ptr<DAORecordset> OpenRecordset(const QString& sql, int type = dbOpenDynaset,
                                                 const QList<DAOValue>& parameters = {});
 
+    // Reads the tables that the statements use, each once with every column
+    // any of them needs, ahead of running them one after another (each would
+    // otherwise read only its own columns, and a later one read the table
+    // again). A table that cannot be read is left to the statement that needs
+    // it, which then fails as it would have.
+    void LoadTablesFor(const QStringList& statements);
+
     QStringList TableNames() const;   // the file's user tables
     QStringList LoadedTables() const; // those read so far
     void Close();

@@ -18,7 +18,7 @@ QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral
 
 TProcessingRun::TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders,
                                TRunReporter& reporter)
-    : Output(reporter), db_(db), server_(server), folders_(folders), reporter_(reporter) {}
+    : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {}
 
 bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>& ids) const {
     switch (r.Action) {
@@ -35,6 +35,8 @@ bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>
 bool TProcessingRun::Run(const TRunRequest& request) {
     TotalToProcess = request.TotalToProcess;
     Output.SelectedFolder = request.SelectedFolder;
+    if (!IsPlaylistAction(request.Action))
+        loader_.ReadTables();
     std::unique_ptr<DAORecordset> ids;
     if (!openIds(request, ids))
         return false;
@@ -102,7 +104,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     TAlbumItem album;
     bool loaded = false;
     try {
-        loaded = LoadAlbum(db_, AlbumID, album, folders_);
+        loaded = loader_.LoadAlbum(AlbumID, album);
     } catch (const std::exception&) {
         loaded = false;
     }
@@ -140,14 +142,14 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     return true;
 }
 
-bool TProcessingRun::walkTracks(int, DAORecordset& tracks) {
+bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     while (!tracks.GetEOF()) {
         const int trackId = tracks.GetCollect(QStringLiteral("TrackID")).toInt();
-        TTrackItem track;
+        QString audioFilename;
         bool loaded = false;
         try {
-            loaded = LoadTrack(db_, trackId, track, folders_);
+            loaded = loader_.LoadTrackPath(AlbumID, trackId, audioFilename);
         } catch (const std::exception&) {
             loaded = false;
         }
@@ -156,9 +158,9 @@ bool TProcessingRun::walkTracks(int, DAORecordset& tracks) {
                                    QString());
         } else {
             const bool relative = reporter_.RelativePath();
-            Output.AddTrackLine(TPlaylistOutput::TrackLine(track.AudioFilename(), relative));
+            Output.AddTrackLine(TPlaylistOutput::TrackLine(audioFilename, relative));
             if (selectedFolder && relative)
-                Output.CopyAudioFile(track.AudioFilename());
+                Output.CopyAudioFile(audioFilename);
         }
         tracks.MoveNext();
     }

@@ -4,6 +4,7 @@
 // (the host exports each playlist and its lines are read back), handing the
 // lines to the playlist output. Reports through a TRunReporter.
 
+#include "catalogue/RunLoader.h"
 #include "catalogue/ZEMsql.h"
 #include "playlist/PlaylistOutput.h"
 #include "playlist/RunReporter.h"
@@ -52,6 +53,7 @@ private:
     DAODatabase& db_;
     TDataServer* server_;
     TCatalogueFolders folders_;
+    TRunLoader loader_;
     TRunReporter& reporter_;
     QString fileNameBoxText_;
 };

@@ -1,0 +1,50 @@
+#pragma once
+// What a playlist run reads of the catalogue: an album's record with its
+// picture step, and the audio paths of its tracks.
+//
+// LoadAlbum and LoadTrack also look up artists, credits and video counts,
+// which a run never reads. Whether such a lookup can run at all does not
+// depend on the album or track it is made for: its statement runs on the
+// catalogue's tables or it does not. So the loader makes the full loads,
+// lookups and all, until one album and one track have loaded and every
+// lookup statement has run once; from then on it reads only what the run
+// uses. Should a lookup fail, every album or track goes on through the full
+// loaders and fails as they do. Results and failures are those of LoadAlbum
+// and LoadTrack.
+
+#include "catalogue/ZEMsql.h"
+
+#include <QHash>
+
+class TRunLoader {
+public:
+    TRunLoader(DAODatabase& db, const TCatalogueFolders& folders);
+
+    // Reads the tables that the loaders use, each once.
+    void ReadTables();
+
+    // As LoadAlbum; once the lookups are known to run, `Artist` and
+    // `NumberOfVideos` are left as they were.
+    bool LoadAlbum(int AlbumID, TAlbumItem& Album);
+    // As LoadTrack for a track of the album, giving its `AudioFilename`.
+    bool LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename);
+
+    // Whether the lookups are skipped now (for albums and for tracks).
+    bool SkipsAlbumLookups() const { return albums_ == Mode::ReadWhatIsUsed; }
+    bool SkipsTrackLookups() const { return tracks_ == Mode::ReadWhatIsUsed; }
+
+private:
+    enum class Mode { Probing, ReadWhatIsUsed, Full };
+
+    bool loadTrackFully(int TrackID, QString& AudioFilename);
+    bool albumLookupsRun(int AlbumID);
+    bool trackLookupsRun(int TrackID);
+
+    DAODatabase& db_;
+    TCatalogueFolders folders_;
+    Mode albums_ = Mode::Probing;
+    Mode tracks_ = Mode::Probing;
+    int pathsAlbumID_ = -1;
+    bool pathsRead_ = false;
+    QHash<int, QString> paths_;
+};
