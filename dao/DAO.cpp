@@ -120,6 +120,19 @@ void bindValue(sqlite3_stmt* stmt, int index, const DAOValue& v) {
     }
 }
 
+// A value straight from the reader's stream, without a copy: it stays in
+// place until the row has been inserted.
+void bindCell(sqlite3_stmt* stmt, int index, const JetCell& c) {
+    switch (c.tag) {
+    case jetwire::Integer: sqlite3_bind_int64(stmt, index, c.integer); break;
+    case jetwire::Double:
+    case jetwire::Date: sqlite3_bind_double(stmt, index, c.real); break;
+    case jetwire::Text: sqlite3_bind_text64(stmt, index, c.data, c.size, SQLITE_STATIC, SQLITE_UTF8); break;
+    case jetwire::Bytes: sqlite3_bind_blob64(stmt, index, c.data, c.size, SQLITE_STATIC); break;
+    default: sqlite3_bind_null(stmt, index); break;
+    }
+}
+
 bool isDateColumn(sqlite3_stmt* stmt, int i) {
     const char* decl = sqlite3_column_decltype(stmt, i);
     return decl && std::strcmp(decl, DateDeclType) == 0;
@@ -260,6 +273,8 @@ struct DAODatabase::Impl {
         QStringList all;    // lower case
         QSet<QString> read; // lower case
         bool complete = false;
+        QStringList keys;    // join keys read, as the file names them
+        QSet<QString> indexed; // lower case
     };
     std::map<QString, LoadedColumns> columns;
     // Statements run again and again (one per track and lookup) are prepared
@@ -323,8 +338,8 @@ void DAODatabase::loadTable(const QString& name, const QString& sql, bool everyt
                     SQLITE_OK)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
             },
-            [&](const std::vector<DAOValue>& row) {
-                for (size_t i = 0; i < keptIndex.size(); ++i) bindValue(insert.get(), int(i) + 1, row[keptIndex[i]]);
+            [&](const std::vector<JetCell>& row) {
+                for (size_t i = 0; i < keptIndex.size(); ++i) bindCell(insert.get(), int(i) + 1, row[keptIndex[i]]);
                 if (sqlite3_step(insert.get()) != SQLITE_DONE)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
@@ -332,12 +347,7 @@ void DAODatabase::loadTable(const QString& name, const QString& sql, bool everyt
             everything || demand.everything ? QStringList() : QStringList(demand.words.begin(), demand.words.end()));
         insert.reset();
         for (const JetColumn& c : kept)
-            if (isJoinKey(c))
-                exec(db, "CREATE INDEX " + quoteIdentifier("ix_" + name + "_" + c.name) + " ON " +
-                             quoteIdentifier(name) + " (" + quoteIdentifier(c.name) + ")");
-        // With the indexes' statistics a lookup by a selective key (a track ID)
-        // is not made through a key that many rows share (a role ID).
-        exec(db, "ANALYZE " + quoteIdentifier(name));
+            if (isJoinKey(c)) loaded.keys << c.name;
         exec(db, "COMMIT");
     } catch (...) {
         insert.reset();
@@ -349,6 +359,9 @@ void DAODatabase::loadTable(const QString& name, const QString& sql, bool everyt
         d_->loadedNames << name;
     }
     d_->columns[name.toLower()] = loaded;
+    // Statements prepared on the table as it was are looked at again, for
+    // the indexes they need on this one.
+    d_->prepared.clear();
 }
 
 void DAODatabase::loadMissingColumns(const QString& sql) {
@@ -366,6 +379,106 @@ void DAODatabase::loadMissingColumns(const QString& sql) {
         // engine when they next run; the columns they use are still there.
         exec(d_->db, "DROP TABLE " + quoteIdentifier(loaded.name));
         loadTable(loaded.name, sql, true);
+    }
+}
+
+// ---- indexes ---------------------------------------------------------------
+//
+// A table gets an index on a join key when a statement looks rows up by it:
+// the key is compared with a parameter, or the engine's plan would otherwise
+// build a temporary index for it or read the whole table. Keys only joined
+// from the other side (a track's genre, a link's role) get none.
+
+namespace {
+
+// "(((Album.AlbumID)=?" and "TrackID=?" give the column before "=?".
+QStringList columnsComparedWithParameters(const QString& sql) {
+    static const QRegularExpression compared(QStringLiteral("([A-Za-z0-9_\\[\\].]+)\\)*\\s*=\\s*\\?"));
+    QStringList columns;
+    for (auto it = compared.globalMatch(sql); it.hasNext();) {
+        QString column = it.next().captured(1);
+        column.remove('[').remove(']');
+        columns << column;
+    }
+    return columns;
+}
+
+struct PlanStep {
+    QString table;
+    bool wholeTable = false;       // read from start to end
+    QStringList temporaryIndexOn;  // the columns of an index the engine would build
+};
+
+std::vector<PlanStep> queryPlan(sqlite3* db, const QByteArray& translated) {
+    static const QRegularExpression step(QStringLiteral("^(SCAN|SEARCH) (\\S+)"));
+    static const QRegularExpression term(QStringLiteral("([A-Za-z0-9_]+)=\\?"));
+    std::vector<PlanStep> steps;
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + translated;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, explain.constData(), int(explain.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return steps;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        const QRegularExpressionMatch m = step.match(detail);
+        if (!m.hasMatch()) continue;
+        PlanStep s;
+        s.table = m.captured(2);
+        s.wholeTable = m.captured(1) == "SCAN" && !detail.contains("INDEX");
+        if (detail.contains("AUTOMATIC"))
+            for (auto it = term.globalMatch(detail); it.hasNext();) s.temporaryIndexOn << it.next().captured(1);
+        steps.push_back(s);
+    }
+    sqlite3_finalize(stmt);
+    return steps;
+}
+
+}  // namespace
+
+bool DAODatabase::indexKey(const QString& table, const QString& column) {
+    const auto loaded = d_->columns.find(table.toLower());
+    if (loaded == d_->columns.end()) return false;
+    auto& t = loaded->second;
+    const QString key = column.toLower();
+    if (t.indexed.contains(key)) return false;
+    for (const QString& name : t.keys) {
+        if (name.toLower() != key) continue;
+        exec(d_->db, "CREATE INDEX " + quoteIdentifier("ix_" + t.name + "_" + name) + " ON " + quoteIdentifier(t.name) +
+                         " (" + quoteIdentifier(name) + ")");
+        // With the statistics a lookup by a selective key (a track ID) is not
+        // made through a key that many rows share (a role ID).
+        exec(d_->db, "ANALYZE " + quoteIdentifier(t.name));
+        t.indexed.insert(key);
+        return true;
+    }
+    return false;
+}
+
+void DAODatabase::indexLookups(const QString& sql, const QByteArray& translated) {
+    const QSet<QString> words = columnDemand(sql, QString()).words;
+    QStringList tables;  // those of the statement
+    for (const auto& [key, loaded] : d_->columns)
+        if (words.contains(key)) tables << loaded.name;
+    for (const QString& compared : columnsComparedWithParameters(sql)) {
+        const qsizetype dot = compared.lastIndexOf('.');
+        const QString column = compared.mid(dot + 1);
+        for (const QString& table : tables)
+            if (dot < 0 || compared.left(dot).compare(table, Qt::CaseInsensitive) == 0) indexKey(table, column);
+    }
+    // Each index changes the plan; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        bool added = false;
+        for (const PlanStep& step : queryPlan(d_->db, translated)) {
+            for (const QString& column : step.temporaryIndexOn) added = indexKey(step.table, column) || added;
+            if (!step.wholeTable) continue;
+            const auto loaded = d_->columns.find(step.table.toLower());
+            if (loaded == d_->columns.end()) continue;
+            const QStringList keys = loaded->second.keys;
+            for (const QString& column : keys)
+                if (words.contains(column.toLower())) added = indexKey(step.table, column) || added;
+        }
+        if (!added) break;
     }
 }
 
@@ -437,6 +550,7 @@ std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int
         if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
         if (!sqlite3_stmt_readonly(stmt.get()))
             throw DAOException("The catalogue is only read; this statement would change it: " + sql);
+        indexLookups(sql, translated);
         for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
             stmt.columnNames << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
             stmt.dateColumns.push_back(isDateColumn(stmt.get(), i));
@@ -503,5 +617,8 @@ std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, b
         sqlite3_close(impl->db);
         throw DAOException("The catalogue engine cannot start: out of memory.");
     }
+    // The statistics only need to tell a selective key from a shared one; a
+    // sample of each index is enough for that.
+    exec(impl->db, "PRAGMA analysis_limit=1000");
     return std::unique_ptr<DAODatabase>(new DAODatabase(std::move(impl)));
 }

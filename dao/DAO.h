@@ -114,6 +114,9 @@ private:
     // `everything`); a later statement that needs more reads it again whole.
     void loadTable(const QString& name, const QString& sql, bool everything = false);
     void loadMissingColumns(const QString& sql);
+    // Indexes the join keys by which the statement looks rows up.
+    void indexLookups(const QString& sql, const QByteArray& translated);
+    bool indexKey(const QString& table, const QString& column);
     std::unique_ptr<Impl> d_;
 };
 

@@ -62,6 +62,20 @@ public:
         pos_ += len;
         return true;
     }
+    // The same, left in place: valid until the next append or compact.
+    bool blobView(const char*& data, uint32_t& size) {
+        if (!need(4)) return false;
+        size_t save = pos_;
+        uint32_t len = u32();
+        if (!need(len)) {
+            pos_ = save;
+            return false;
+        }
+        data = buf_.data() + pos_;
+        size = len;
+        pos_ += len;
+        return true;
+    }
     bool magic() {
         if (!need(4) || std::memcmp(buf_.data() + pos_, jetwire::Magic, 4) != 0) return false;
         pos_ += 4;
@@ -198,34 +212,33 @@ private:
 
 QString describe(const QString& file) { return "'" + file + "'"; }
 
-DAOValue decodeValue(StreamDecoder& d, bool& complete) {
-    complete = false;
-    if (!d.need(1)) return {};
+// One value into `cell`; false (and nothing consumed) when it has not all arrived.
+bool decodeCell(StreamDecoder& d, JetCell& cell) {
+    if (!d.need(1)) return false;
     const size_t start = d.mark();
     const uint8_t tag = d.u8();
-    QByteArray bytes;
+    cell.tag = jetwire::Tag(tag);
     switch (tag) {
-    case jetwire::Null: complete = true; return {};
+    case jetwire::Null: return true;
     case jetwire::Integer:
     case jetwire::Double:
     case jetwire::Date: {
         if (!d.need(8)) break;
-        uint64_t bits = d.u64();
-        complete = true;
-        if (tag == jetwire::Integer) return DAOValue::fromInteger(qint64(bits));
-        double v;
-        std::memcpy(&v, &bits, 8);
-        return tag == jetwire::Double ? DAOValue::fromDouble(v) : DAOValue::fromDate(v);
+        const uint64_t bits = d.u64();
+        if (tag == jetwire::Integer)
+            cell.integer = int64_t(bits);
+        else
+            std::memcpy(&cell.real, &bits, 8);
+        return true;
     }
     case jetwire::Text:
     case jetwire::Bytes:
-        if (!d.blob(bytes)) break;
-        complete = true;
-        return tag == jetwire::Text ? DAOValue::fromText(QString::fromUtf8(bytes)) : DAOValue::fromBytes(bytes);
+        if (!d.blobView(cell.data, cell.size)) break;
+        return true;
     default: throw DAOException("the database reader sent data it should not have");
     }
     d.rewind(start);
-    return {};
+    return false;
 }
 
 }  // namespace
@@ -264,14 +277,14 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
 
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<DAOValue>&)>& onRow, const QStringList& wanted) {
+                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted) {
     ReaderProcess reader(program, QStringList({"table", file, table}) + wanted);
     StreamDecoder d;
     std::vector<JetColumn> columns;
     size_t included = 0;
     bool haveColumns = false;
     bool ended = false;
-    std::vector<DAOValue> row;
+    std::vector<JetCell> row;
     auto decodeAvailable = [&] {
         if (!haveColumns) {
             const size_t start = d.mark();
@@ -302,9 +315,9 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
                 break;
             }
             if (mark != uint8_t(jetwire::RowMark)) throw DAOException("the database reader sent data it should not have");
-            row.clear();
+            row.resize(included);
             bool complete = true;
-            for (size_t c = 0; c < included && complete; ++c) row.push_back(decodeValue(d, complete));
+            for (size_t c = 0; c < included && complete; ++c) complete = decodeCell(d, row[c]);
             if (!complete) {
                 d.rewind(start);
                 break;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the reader process (zem-jetread) and decodes what it hands over.
 
-#include "dao/DAOValue.h"
+#include "dao/JetWire.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,16 @@ struct JetColumn {
     bool included = true;  // its values are in the rows
 };
 
+// One value of a row as the reader sent it. Text (UTF-8) and bytes point
+// into the reader's stream and stay valid during the row's callback only.
+struct JetCell {
+    jetwire::Tag tag = jetwire::Null;
+    int64_t integer = 0;   // Integer
+    double real = 0;       // Double, Date (days since 1899-12-30)
+    const char* data = ""; // Text, Bytes
+    uint32_t size = 0;
+};
+
 // The reader program: $ZEM_JETREAD, else zem-jetread beside the running
 // program, else the one of the build tree. Empty when none is executable.
 QString JetReaderProgram();
@@ -30,4 +40,4 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file);
 // of them); a row holds the values of the included columns in table order.
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<DAOValue>&)>& onRow, const QStringList& wanted = {});
+                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted = {});

@@ -4,6 +4,8 @@
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -35,8 +37,10 @@ bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>
 bool TProcessingRun::Run(const TRunRequest& request) {
     TotalToProcess = request.TotalToProcess;
     Output.SelectedFolder = request.SelectedFolder;
+    QElapsedTimer tmr; tmr.start();
     if (!IsPlaylistAction(request.Action))
         loader_.ReadTables();
+    fprintf(stderr, "TMP readtables %lld ms\n", tmr.elapsed());
     std::unique_ptr<DAORecordset> ids;
     if (!openIds(request, ids))
         return false;
