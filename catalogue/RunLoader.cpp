@@ -1,6 +1,18 @@
 #include "catalogue/RunLoader.h"
 
-TRunLoader::TRunLoader(DAODatabase& db, const TCatalogueFolders& folders) : db_(db), folders_(folders) {}
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype AlbumsReadAhead = 8;
+
+}  // namespace
+
+TRunLoader::TRunLoader(DAODatabase& db, const TCatalogueFolders& folders) : db_(db), folders_(folders) {
+    pictureWork_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
 
 void TRunLoader::ReadTables() { db_.LoadTablesFor(AlbumRunStatements()); }
 
@@ -18,9 +30,73 @@ bool TRunLoader::albumLookupsRun(int AlbumID) {
     }
 }
 
+void TRunLoader::ExpectAlbums(const QList<int>& AlbumIDs) {
+    expected_ = AlbumIDs;
+    nextExpected_ = 0;
+    ahead_.clear();
+}
+
+TRunLoader::AlbumAhead TRunLoader::startAlbum(int AlbumID) {
+    AlbumAhead ahead;
+    ahead.albumID = AlbumID;
+    TAlbumItem album;
+    TAlbumPicture picture;
+    try {
+        ahead.loaded = LoadAlbumWithoutLookups(db_, AlbumID, album, folders_, &picture);
+    } catch (...) {
+        ahead.failure = std::current_exception();
+        return ahead;
+    }
+    auto stored = std::make_shared<std::promise<TAlbumItem>>();
+    ahead.album = stored->get_future();
+    if (picture.kind == TAlbumPicture::Kind::None) {
+        stored->set_value(album);
+        return ahead;
+    }
+    pictureWork_.start([stored, picture, album]() mutable {
+        try {
+            StoreAlbumPicture(picture, album);
+            stored->set_value(album);
+        } catch (...) {
+            stored->set_exception(std::current_exception());
+        }
+    });
+    return ahead;
+}
+
+void TRunLoader::readAhead() {
+    while (qsizetype(ahead_.size()) < AlbumsReadAhead && nextExpected_ < expected_.size())
+        ahead_.push_back(startAlbum(expected_[nextExpected_++]));
+}
+
+// The album read ahead, with LoadAlbum's result, when it is the one asked
+// for. When it is not, the run no longer follows the expected order and
+// nothing more is read ahead.
+std::optional<bool> TRunLoader::takeAlbumAhead(int AlbumID, TAlbumItem& Album) {
+    readAhead();
+    if (ahead_.empty() || ahead_.front().albumID != AlbumID) {
+        ahead_.clear();
+        expected_.clear();
+        return std::nullopt;
+    }
+    AlbumAhead next = std::move(ahead_.front());
+    ahead_.pop_front();
+    readAhead();
+    if (next.failure)
+        std::rethrow_exception(next.failure);
+    if (next.loaded)
+        Album = next.album.get();  // raises what the picture step raised
+    return next.loaded;
+}
+
 bool TRunLoader::LoadAlbum(int AlbumID, TAlbumItem& Album) {
-    if (albums_ == Mode::ReadWhatIsUsed)
+    if (albums_ == Mode::ReadWhatIsUsed) {
+        if (const std::optional<bool> loaded = takeAlbumAhead(AlbumID, Album))
+            return *loaded;
         return LoadAlbumWithoutLookups(db_, AlbumID, Album, folders_);
+    }
+    if (nextExpected_ < expected_.size() && expected_[nextExpected_] == AlbumID)
+        ++nextExpected_;
     const bool loaded = ::LoadAlbum(db_, AlbumID, Album, folders_);  // raises as LoadAlbum does
     if (loaded && albums_ == Mode::Probing)
         albums_ = albumLookupsRun(AlbumID) ? Mode::ReadWhatIsUsed : Mode::Full;

@@ -15,6 +15,13 @@
 #include "catalogue/ZEMsql.h"
 
 #include <QHash>
+#include <QList>
+#include <QThreadPool>
+
+#include <deque>
+#include <exception>
+#include <future>
+#include <optional>
 
 class TRunLoader {
 public:
@@ -22,9 +29,13 @@ public:
 
     // Reads the tables that the loaders use, each once.
     void ReadTables();
+    // The albums the run will load, in this order. Their rows and pictures
+    // are then read a few albums ahead, and the pictures' file work (the copy
+    // and its measuring) is done beside the run, on another thread.
+    void ExpectAlbums(const QList<int>& AlbumIDs);
 
-    // As LoadAlbum; once the lookups are known to run, `Artist` and
-    // `NumberOfVideos` are left as they were.
+    // As LoadAlbum for a fresh record, as a run makes them; once the lookups
+    // are known to run, `Artist` and `NumberOfVideos` are left as they were.
     bool LoadAlbum(int AlbumID, TAlbumItem& Album);
     // As LoadTrack for a track of the album, giving its `AudioFilename`.
     bool LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename);
@@ -35,6 +46,16 @@ public:
 
 private:
     enum class Mode { Probing, ReadWhatIsUsed, Full };
+
+    struct AlbumAhead {
+        int albumID = 0;
+        bool loaded = false;
+        std::exception_ptr failure;     // raised while reading the album
+        std::future<TAlbumItem> album;  // the record once its picture is stored
+    };
+    AlbumAhead startAlbum(int AlbumID);
+    void readAhead();
+    std::optional<bool> takeAlbumAhead(int AlbumID, TAlbumItem& Album);
 
     bool loadTrackFully(int TrackID, QString& AudioFilename);
     bool albumLookupsRun(int AlbumID);
@@ -47,4 +68,8 @@ private:
     int pathsAlbumID_ = -1;
     bool pathsRead_ = false;
     QHash<int, QString> paths_;
+    QList<int> expected_;
+    qsizetype nextExpected_ = 0;
+    std::deque<AlbumAhead> ahead_;
+    QThreadPool pictureWork_;
 };

@@ -648,36 +648,32 @@ bool IsExistingFile(const QString& path) {
     return !platform::isWindowsFormPath(path) && QFileInfo(path).isFile();
 }
 
-bool CopyExternalPicture(const DAORecordset& rs, TAlbumItem& album, const QString& copyName,
-                         const TCatalogueFolders& folders) {
-    const QString source = ExternalPicturePath(folders.ImageFolder, TextOf(rs, QStringLiteral("ImageFilename")));
-    if (!IsExistingFile(source)) {
-        album.SetErrorMsg(QStringLiteral("Image \"") + source + QStringLiteral("\" not found"));
-        return false;
-    }
-    ShellCopyToFolder(source, copyName);
-    album.SetImageFn(copyName);
-    FillImageInfo(album);
-    return true;
-}
-
 bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
            file.flush();
 }
 
-bool CopyStoredPicture(DAORecordset& rs, TAlbumItem& album, const QString& copyName) {
-    const bool compressed = BooleanOf(rs, QStringLiteral("ImageCompressed"));
-    QByteArray stream;
-    ReadBlobField(stream, rs, QStringLiteral("Image"));
-    if (compressed && !DecompressStream(stream))
+bool CopyExternalPicture(const TAlbumPicture& picture, TAlbumItem& album) {
+    if (!IsExistingFile(picture.source)) {
+        album.SetErrorMsg(QStringLiteral("Image \"") + picture.source + QStringLiteral("\" not found"));
         return false;
-    if (!WriteWholeFile(copyName, stream)) {
+    }
+    ShellCopyToFolder(picture.source, picture.copyName);
+    album.SetImageFn(picture.copyName);
+    FillImageInfo(album);
+    return true;
+}
+
+bool CopyStoredPicture(const TAlbumPicture& picture, TAlbumItem& album) {
+    QByteArray stream = picture.stream;
+    if (picture.compressed && !DecompressStream(stream))
+        return false;
+    if (!WriteWholeFile(picture.copyName, stream)) {
         album.SetErrorMsg(QStringLiteral("Internal image not found"));
         return false;
     }
-    album.SetImageFn(copyName);
+    album.SetImageFn(picture.copyName);
     FillImageInfo(album);
     return true;
 }
@@ -686,17 +682,20 @@ bool CopyStoredPicture(DAORecordset& rs, TAlbumItem& album, const QString& copyN
 
 namespace {
 
-bool LoadAlbumRow(DAODatabase& db, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders, bool lookups) {
+bool LoadAlbumRow(DAODatabase& db, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders, bool lookups,
+                  TAlbumPicture* deferredPicture) {
     std::unique_ptr<DAORecordset> rs;
     try {
-        rs = Open(db,
-                  AlbumSql(),
-                  IdParameter(AlbumID));
+        rs = Open(db, AlbumSql(), IdParameter(AlbumID));
     } catch (const std::exception&) {
         return false;
     }
     ReadAlbumRow(db, *rs, Album, lookups);
-    if (!Album.SkipImage())
+    if (Album.SkipImage())
+        return true;
+    if (deferredPicture)
+        ReadAlbumPicture(db, AlbumID, Album, Folders, *deferredPicture);
+    else
         LoadAlbumImage(db, AlbumID, Album, Folders);
     return true;
 }
@@ -704,15 +703,24 @@ bool LoadAlbumRow(DAODatabase& db, int AlbumID, TAlbumItem& Album, const TCatalo
 }  // namespace
 
 bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
-    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, true);
+    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, true, nullptr);
 }
 
 bool LoadAlbumWithoutLookups(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album,
-                             const TCatalogueFolders& Folders) {
-    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, false);
+                             const TCatalogueFolders& Folders, TAlbumPicture* DeferredPicture) {
+    return LoadAlbumRow(CATdatabase, AlbumID, Album, Folders, false, DeferredPicture);
 }
 
 bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders) {
+    TAlbumPicture picture;
+    if (!ReadAlbumPicture(CATdatabase, AlbumID, Album, Folders, picture))
+        return false;
+    return StoreAlbumPicture(picture, Album);
+}
+
+bool ReadAlbumPicture(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders,
+                      TAlbumPicture& Picture) {
+    Picture = TAlbumPicture();
     std::unique_ptr<DAORecordset> rs;
     if (!OpenAlbumImage(CATdatabase, rs, AlbumID, 1))
         return true;
@@ -721,10 +729,25 @@ bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, co
         Album.SetErrorMsg(QStringLiteral("Imagetype not supported"));
         return false;
     }
-    const QString copyName = AlbumImageCopyName(Folders.TempDir, AlbumID, Album.ImageType());
-    if (rs->GetCollect(QStringLiteral("ImageExternal")) == -1)
-        return CopyExternalPicture(*rs, Album, copyName, Folders);
-    return CopyStoredPicture(*rs, Album, copyName);
+    Picture.copyName = AlbumImageCopyName(Folders.TempDir, AlbumID, Album.ImageType());
+    if (rs->GetCollect(QStringLiteral("ImageExternal")) == -1) {
+        Picture.kind = TAlbumPicture::Kind::External;
+        Picture.source = ExternalPicturePath(Folders.ImageFolder, TextOf(*rs, QStringLiteral("ImageFilename")));
+        return true;
+    }
+    Picture.kind = TAlbumPicture::Kind::Stored;
+    Picture.compressed = BooleanOf(*rs, QStringLiteral("ImageCompressed"));
+    ReadBlobField(Picture.stream, *rs, QStringLiteral("Image"));
+    return true;
+}
+
+bool StoreAlbumPicture(const TAlbumPicture& Picture, TAlbumItem& Album) {
+    switch (Picture.kind) {
+    case TAlbumPicture::Kind::None: return true;
+    case TAlbumPicture::Kind::External: return CopyExternalPicture(Picture, Album);
+    case TAlbumPicture::Kind::Stored: return CopyStoredPicture(Picture, Album);
+    }
+    return true;
 }
 
 bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index) {

@@ -93,10 +93,29 @@ QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, c
 // (the record is then unchanged); failures after that raise, except those of
 // the picture step, which end in ErrorMsg.
 bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
+// The file work of an album's picture step, as read from its picture row:
+// the copy to make and where. StoreAlbumPicture does it, on any thread.
+struct TAlbumPicture {
+    enum class Kind { None, External, Stored };
+    Kind kind = Kind::None;
+    QString copyName;
+    QString source;           // External: the picture file
+    bool compressed = false;  // Stored
+    QByteArray stream;        // Stored: the bytes as the row holds them
+};
+// The picture step in two halves. ReadAlbumPicture reads the row (the record
+// gets `ImageType`, or the unsupported-type message, and then false);
+// StoreAlbumPicture makes the copy and measures it. Together they give what
+// LoadAlbumImage gives.
+bool ReadAlbumPicture(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders,
+                      TAlbumPicture& Picture);
+bool StoreAlbumPicture(const TAlbumPicture& Picture, TAlbumItem& Album);
+
 // LoadAlbum without the artist and video lookups: `Artist` and
-// `NumberOfVideos` stay as they were.
+// `NumberOfVideos` stay as they were. With `DeferredPicture` given, the
+// picture's file work is left in it for StoreAlbumPicture.
 bool LoadAlbumWithoutLookups(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album,
-                             const TCatalogueFolders& Folders);
+                             const TCatalogueFolders& Folders, TAlbumPicture* DeferredPicture = nullptr);
 // Copies the album's first picture to the temporary folder; true when there
 // is none or the copy was made.
 bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);

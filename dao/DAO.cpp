@@ -251,6 +251,14 @@ void DAORecordset::MoveNext() {
     ++position_;
 }
 
+QList<DAOValue> DAORecordset::ColumnValues(const QString& column) const {
+    const int i = columnIndex(column);
+    if (i < 0) throw DAOException("Item not found in this collection: no field named " + column + ".");
+    QList<DAOValue> values;
+    for (size_t row = position_; row < rows_.size(); ++row) values << rows_[row][size_t(i)];
+    return values;
+}
+
 DAOValue DAORecordset::GetCollect(const QString& column) const {
     const int i = columnIndex(column);
     if (i < 0) throw DAOException("Item not found in this collection: no field named " + column + ".");

@@ -60,6 +60,9 @@ public:
     DAOValue GetCollect(const QString& column) const;
     int GetAbsolutePosition() const { return GetEOF() ? -1 : int(position_); }
     int GetRecordCount() const { return int(rows_.size()); }
+    // The named column of the current row and every row after it; the
+    // position stays where it is.
+    QList<DAOValue> ColumnValues(const QString& column) const;
     DAOFields& GetFields() { return fields_; }
     QStringList ColumnNames() const { return names_; }
     void Close() { rows_.clear(); position_ = 0; }

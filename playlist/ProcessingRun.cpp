@@ -4,8 +4,6 @@
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -37,10 +35,8 @@ bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>
 bool TProcessingRun::Run(const TRunRequest& request) {
     TotalToProcess = request.TotalToProcess;
     Output.SelectedFolder = request.SelectedFolder;
-    QElapsedTimer tmr; tmr.start();
     if (!IsPlaylistAction(request.Action))
         loader_.ReadTables();
-    fprintf(stderr, "TMP readtables %lld ms\n", tmr.elapsed());
     std::unique_ptr<DAORecordset> ids;
     if (!openIds(request, ids))
         return false;
@@ -91,6 +87,7 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
+    expectAlbums(albums);
     if (!walkIds(albums, QStringLiteral("AlbumID"), [this](int id) { ProcessAlbum(id); }))
         return false;
     if (selectedFolder) {
@@ -101,6 +98,16 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     finishWalking();
     reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Exit"));
     return true;
+}
+
+void TProcessingRun::expectAlbums(const DAORecordset& albums) {
+    QList<int> ids;
+    try {
+        for (const DAOValue& id : albums.ColumnValues(QStringLiteral("AlbumID"))) ids << id.toInt();
+    } catch (const std::exception&) {
+        return;  // the walk reports what cannot be read
+    }
+    loader_.ExpectAlbums(ids);
 }
 
 bool TProcessingRun::ProcessAlbum(int AlbumID) {

@@ -45,6 +45,7 @@ private:
     // Calls `process` for the ID of every row; false when the user stopped the run.
     bool walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process);
     void finishWalking();
+    void expectAlbums(const DAORecordset& albums);
     bool walkTracks(int AlbumID, DAORecordset& tracks);
     void saveAlbumFile(int AlbumID);
     QString newExportPath() const;

@@ -189,16 +189,16 @@ std::string compareTableWithExport(DAODatabase& db, const std::string& file, con
     return {};
 }
 
-CatalogueBuilder::CatalogueBuilder(const std::string& path) : writer_(path) {
-    const auto handles = jet::addCatalogueTables(writer_);
-    for (size_t i = 0; i < handles.size(); ++i) handles_[jet::catalogueSchema()[i].name] = handles[i];
+CatalogueBuilder::CatalogueBuilder(const std::string& path, const std::set<std::string>& without) : writer_(path) {
+    for (const jet::TableSchema& t : jet::catalogueSchema())
+        if (!without.count(t.name)) handles_[t.name] = writer_.addTable(t.name, t.columns);
 }
 
 void CatalogueBuilder::add(const std::string& table, const std::vector<std::pair<std::string, jet::Value>>& values) {
     const jet::TableSchema* schema = nullptr;
     for (const auto& t : jet::catalogueSchema())
         if (t.name == table) schema = &t;
-    if (!schema) throw jet::JetError("no table " + table + " in the catalogue layout");
+    if (!schema || !handles_.count(table)) throw jet::JetError("no table " + table + " in the catalogue layout");
     std::vector<jet::Value> row(schema->columns.size());
     for (const auto& [name, value] : values) {
         size_t i = 0;

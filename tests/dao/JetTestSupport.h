@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,11 +49,11 @@ bool sameAsExport(const DAOValue& value, const std::string& exported);
 // mdb-export; returns a description of the first difference, or "".
 std::string compareTableWithExport(DAODatabase& db, const std::string& file, const std::string& table);
 
-// Builds a catalogue with every table of the host's layout; rows name only
-// the columns they set, the others are NULL.
+// Builds a catalogue with every table of the host's layout (but those left
+// out); rows name only the columns they set, the others are NULL.
 class CatalogueBuilder {
 public:
-    explicit CatalogueBuilder(const std::string& path);
+    explicit CatalogueBuilder(const std::string& path, const std::set<std::string>& without = {});
     void add(const std::string& table, const std::vector<std::pair<std::string, jet::Value>>& values);
     void finish() { writer_.finish(); }
 

@@ -1,0 +1,215 @@
+// The run's loader against the loaders themselves: the same results and
+// failures for every album and track, while it skips the lookups a run does
+// not use and reads albums ahead.
+#include "catalogue/RunLoader.h"
+#include "tests/dao/JetTestSupport.h"
+#include "tools/jet/CatalogueGenerator.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace jettest;
+
+namespace {
+
+struct Loaded {
+    bool ok = false;
+    std::string failure;  // what was raised, or ""
+};
+
+template <typename Load>
+Loaded attempt(Load load) {
+    Loaded r;
+    try {
+        r.ok = load();
+    } catch (const std::exception& e) {
+        r.failure = e.what();
+    }
+    return r;
+}
+
+QByteArray contents(const QString& path) {
+    if (path.isEmpty()) return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<int> column(DAODatabase& db, const QString& sql, const QString& name) {
+    QList<int> ids;
+    for (const DAOValue& v : db.OpenRecordset(sql)->ColumnValues(name)) ids << v.toInt();
+    return ids;
+}
+
+// Loads every album and track of the catalogue both ways, each way with its
+// own database and picture folder, and compares what a run would see.
+class BothWays {
+public:
+    explicit BothWays(const QString& file, const QString& audioFolder = "/music/") {
+        plain_ = engine_.OpenDatabase(file);
+        run_ = engine_.OpenDatabase(file);
+        plainFolders_ = {audioFolder, audioFolder, plainTemp_.path() + "/"};
+        runFolders_ = {audioFolder, audioFolder, runTemp_.path() + "/"};
+        loader_ = std::make_unique<TRunLoader>(*run_, runFolders_);
+    }
+
+    void compareEverything() {
+        loader_->ReadTables();
+        const QList<int> albums = column(*plain_, "SELECT AlbumID FROM Album ORDER BY AlbumID;", "AlbumID");
+        ASSERT_FALSE(albums.isEmpty());
+        loader_->ExpectAlbums(albums);
+        for (int id : albums) {
+            compareAlbum(id);
+            std::unique_ptr<DAORecordset> tracks;
+            ASSERT_TRUE(OpenAlbumTracks(*plain_, tracks, id));
+            for (const DAOValue& track : tracks->ColumnValues("TrackID")) compareTrack(id, track.toInt());
+        }
+    }
+    void compareAlbum(int id) {
+        TAlbumItem a, b;
+        const Loaded expected = attempt([&] { return LoadAlbum(*plain_, id, a, plainFolders_); });
+        const Loaded got = attempt([&] { return loader_->LoadAlbum(id, b); });
+        const std::string what = "album " + std::to_string(id);
+        EXPECT_EQ(got.ok, expected.ok) << what;
+        EXPECT_EQ(got.failure.empty(), expected.failure.empty()) << what << ": " << got.failure << expected.failure;
+        ++albums;
+        if (!expected.ok || !expected.failure.empty())
+            return;  // a run drops the record of an album that failed
+        EXPECT_EQ(b.Title(), a.Title()) << what;
+        EXPECT_EQ(b.Released(), a.Released()) << what;
+        EXPECT_EQ(b.ImageType(), a.ImageType()) << what;
+        EXPECT_EQ(QString(b.ErrorMsg()).replace(runFolders_.TempDir, "T/"), QString(a.ErrorMsg()).replace(plainFolders_.TempDir, "T/"))
+            << what;
+        EXPECT_EQ(b.ImageWidth(), a.ImageWidth()) << what;
+        EXPECT_EQ(b.ImageHeight(), a.ImageHeight()) << what;
+        EXPECT_EQ(b.ImageSize(), a.ImageSize()) << what;
+        EXPECT_EQ(b.ImageType_str(), a.ImageType_str()) << what;
+        EXPECT_EQ(QString(b.ImageFn()).replace(runFolders_.TempDir, "T/"), QString(a.ImageFn()).replace(plainFolders_.TempDir, "T/")) << what;
+        EXPECT_EQ(contents(b.ImageFn()), contents(a.ImageFn())) << what;
+    }
+    void compareTrack(int album, int id) {
+        TTrackItem t;
+        QString path;
+        const Loaded expected = attempt([&] { return LoadTrack(*plain_, id, t, plainFolders_); });
+        const Loaded got = attempt([&] { return loader_->LoadTrackPath(album, id, path); });
+        EXPECT_EQ(got.ok, expected.ok) << "track " << id;
+        EXPECT_EQ(got.failure.empty(), expected.failure.empty()) << "track " << id << ": " << expected.failure;
+        ++tracks;
+        failedTracks += expected.failure.empty() ? 0 : 1;
+        if (expected.ok && expected.failure.empty()) {
+            EXPECT_EQ(path, t.AudioFilename()) << "track " << id;
+        }
+    }
+    TRunLoader& loader() { return *loader_; }
+    int albums = 0, tracks = 0, failedTracks = 0;
+
+private:
+    DAOLocalEngine engine_;
+    std::unique_ptr<DAODatabase> plain_, run_;
+    QTemporaryDir plainTemp_, runTemp_;
+    TCatalogueFolders plainFolders_, runFolders_;
+    std::unique_ptr<TRunLoader> loader_;
+};
+
+TEST(RunLoader, GivesWhatTheLoadersGiveOnAGeneratedCatalogue) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/generated.mdb";
+    jet::generateCatalogue(file.toStdString(),
+                           {.seed = 7, .albums = 60, .playlists = -1, .audioDir = (dir.path() + "/media").toStdString()});
+    BothWays both(file, dir.path() + "/media/");
+    both.compareEverything();
+    EXPECT_EQ(both.albums, 60);
+    EXPECT_GT(both.tracks, 300);
+    EXPECT_TRUE(both.loader().SkipsAlbumLookups());
+    EXPECT_TRUE(both.loader().SkipsTrackLookups());
+}
+
+// A track with two audio links (the first counts), and a catalogue whose
+// credit table is missing: every track then fails, as LoadTrack fails, and
+// the loader never skips the lookups.
+TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
+    for (const bool creditsMissing : {false, true}) {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/small.mdb";
+        std::set<std::string> without;
+        if (creditsMissing) without.insert("AuthorTrackLink");
+        CatalogueBuilder c(file.toStdString(), without);
+        for (int album = 1; album <= 3; ++album) {
+            c.add("Album", {{"AlbumID", N(album)}, {"Title", T("Album " + std::to_string(album))}});
+            for (int i = 1; i <= 2; ++i) {
+                const int track = album * 10 + i;
+                c.add("Track", {{"TrackID", N(track)}, {"AlbumID", N(album)}, {"Index", N(i)}});
+                c.add("AudioFileLink", {{"TrackID", N(track)}, {"Folder", T("A" + std::to_string(album))},
+                                        {"Filename", T(std::to_string(i) + ".flac")}});
+            }
+        }
+        c.add("AudioFileLink", {{"TrackID", N(21)}, {"Folder", T("second")}, {"Filename", T("link.flac")}});
+        c.finish();
+        BothWays both(file);
+        both.compareEverything();
+        EXPECT_EQ(both.tracks, 6);
+        EXPECT_EQ(both.failedTracks, creditsMissing ? 6 : 0);
+        EXPECT_EQ(both.loader().SkipsTrackLookups(), !creditsMissing);
+        EXPECT_TRUE(both.loader().SkipsAlbumLookups());
+        QString path;
+        if (!creditsMissing) {
+            ASSERT_TRUE(both.loader().LoadTrackPath(2, 21, path));
+            EXPECT_EQ(path, "/music/A2/1.flac");
+        }
+    }
+}
+
+// Pictures of every outcome, read ahead and stored beside the run: a
+// picture that cannot be decoded fails its own album when that album is
+// loaded, and the albums around it load as they do one by one.
+TEST(RunLoader, PicturesReadAheadKeepTheirOwnOutcome) {
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray compressed = qCompress(png).mid(4);  // zlib data without Qt's length prefix
+    struct Picture {
+        int type;
+        bool external, zipped;
+        QByteArray data;
+        std::string filename;
+    };
+    const std::vector<Picture> pictures = {
+        {3, false, false, png, ""},           {3, false, true, compressed, ""},
+        {3, false, false, "not a picture", ""}, {3, false, true, compressed.chopped(9), ""},
+        {4, false, false, png, ""},           {2, true, false, {}, "/nowhere/cover.jpg"},
+        {3, false, false, png, ""},           {3, false, false, "", ""}};
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/pictures.mdb";
+    {
+        CatalogueBuilder c(file.toStdString());
+        for (int album = 1; album <= 14; ++album) {
+            c.add("Album", {{"AlbumID", N(album)}, {"Title", T("Album " + std::to_string(album))}});
+            if (album > int(pictures.size())) continue;  // the last albums have no picture
+            const Picture& p = pictures[size_t(album - 1)];
+            std::vector<std::pair<std::string, jet::Value>> row = {
+                {"AlbumID", N(album)}, {"Index", N(1)}, {"ImageType", N(p.type)}, {"ImageExternal", B(p.external)},
+                {"ImageCompressed", B(p.zipped)}};
+            if (!p.filename.empty()) row.emplace_back("ImageFilename", T(p.filename));
+            if (!p.external) row.emplace_back("Image", jet::Value::binary(p.data.toStdString()));
+            c.add("AlbumImage", row);
+        }
+        c.finish();
+    }
+    BothWays both(file);
+    TAlbumItem probe;
+    ASSERT_TRUE(both.loader().LoadAlbum(1, probe));
+    ASSERT_TRUE(both.loader().SkipsAlbumLookups());
+    QList<int> rest;
+    for (int album = 2; album <= 14; ++album) rest << album;
+    both.loader().ExpectAlbums(rest);
+    for (int album : rest) both.compareAlbum(album);
+    TAlbumItem again;
+    EXPECT_THROW(both.loader().LoadAlbum(3, again), std::exception) << "out of order: loaded on the spot";
+}
+
+}  // namespace
