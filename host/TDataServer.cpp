@@ -17,10 +17,14 @@ QString busUnavailableText(const QDBusConnection& bus) {
     return reason.isEmpty() ? QStringLiteral("The session bus is not available") : reason;
 }
 
-QDBusMessage callChecked(const QDBusConnection& bus, const QDBusMessage& call) {
-    QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+void throwIfError(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw DataServerError(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+}
+
+QDBusMessage callChecked(const QDBusConnection& bus, const QDBusMessage& call) {
+    QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    throwIfError(reply);
     return reply;
 }
 
@@ -89,11 +93,22 @@ void TDataServer::SetTempFolder(const QString& folder) { setProperty("TempFolder
 QString TDataServer::SelectedRecords() { return getProperty("SelectedRecords").toString(); }
 
 void TDataServer::GenerateM3UPlaylist(int PlaylistID, QString& Filename) {
+    QDBusPendingCall pending = StartGenerateM3UPlaylist(PlaylistID, Filename);
+    FinishGenerateM3UPlaylist(pending, Filename);
+}
+
+QDBusPendingCall TDataServer::StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename) {
     ensureConnected();
     QDBusMessage call = QDBusMessage::createMethodCall(host::kServiceName, host::kObjectPath,
                                                        host::kInterface, "GenerateM3UPlaylist");
     call << PlaylistID << Filename;
-    const QDBusMessage reply = callChecked(bus_, call);
+    return bus_.asyncCall(call, kCallTimeoutMs);
+}
+
+void TDataServer::FinishGenerateM3UPlaylist(QDBusPendingCall& Pending, QString& Filename) {
+    Pending.waitForFinished();
+    const QDBusMessage reply = Pending.reply();
+    throwIfError(reply);
     if (!reply.arguments().isEmpty())
         Filename = reply.arguments().first().toString();
 }

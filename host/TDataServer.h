@@ -4,6 +4,7 @@
 // message, as an automation error would.
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -46,6 +47,11 @@ public:
     // The host writes the playlist's audio paths into Filename; the reply may
     // name another file, which replaces Filename.
     void GenerateM3UPlaylist(int PlaylistID, QString& Filename);
+    // The same call in two halves, so the host can write one playlist while
+    // the caller reads another: the first sends the call (raising only when
+    // not connected), the second waits for its reply.
+    QDBusPendingCall StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename);
+    static void FinishGenerateM3UPlaylist(QDBusPendingCall& Pending, QString& Filename);
     void Quit();
 
 private:

@@ -11,6 +11,9 @@ namespace {
 
 const QString kAlbumsLog = QStringLiteral("frmMain.ProcessAlbums");
 const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
+// Exports asked of the host ahead of the playlist being read, so the host
+// writes the next playlists while the program copies this one's files.
+constexpr size_t kExportsAhead = 2;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
@@ -19,6 +22,8 @@ QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral
 TProcessingRun::TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders,
                                TRunReporter& reporter)
     : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {}
+
+TProcessingRun::~TProcessingRun() { dropExportsAhead(); }
 
 bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>& ids) const {
     switch (r.Action) {
@@ -46,6 +51,7 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     try {
         finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(*ids) : ProcessAlbums(*ids);
     } catch (const PlaylistFileError& e) {
+        dropExportsAhead();
         Output.ReleaseTrackList();
         reporter_.ShowRunError(QStringLiteral("Error: ") + errorText(e), QStringLiteral("The run was stopped."));
         return false;
@@ -195,7 +201,10 @@ bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
     reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Enter"));
     startWalking();
     Output.OpenPlaylistFile(fileNameBoxText_);
-    if (!walkIds(playlists, QStringLiteral("PlaylistID"), [this](int id) { ProcessPlaylist(id); }))
+    expectPlaylists(playlists);
+    const bool walked = walkIds(playlists, QStringLiteral("PlaylistID"), [this](int id) { ProcessPlaylist(id); });
+    dropExportsAhead();
+    if (!walked)
         return false;
     Output.SavePlaylistFile();
     Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in "));
@@ -215,14 +224,76 @@ QString TProcessingRun::newExportPath() const {
     return file.fileName();
 }
 
-bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
-    reporter_.UpdateProgress(0, 1, 0);
-    const QString exportPath = newExportPath();
-    QString returned = exportPath;
+void TProcessingRun::expectPlaylists(const DAORecordset& playlists) {
+    expectedPlaylists_.clear();
+    nextPlaylist_ = 0;
+    try {
+        for (const DAOValue& id : playlists.ColumnValues(QStringLiteral("PlaylistID"))) expectedPlaylists_ << id.toInt();
+    } catch (const std::exception&) {
+        expectedPlaylists_.clear();  // the walk reports what cannot be read
+    }
+}
+
+TProcessingRun::PlaylistExport TProcessingRun::startExport(int PlaylistID) {
+    PlaylistExport e;
+    e.playlistID = PlaylistID;
+    e.path = newExportPath();
     try {
         if (!server_)
             throw DataServerError(QStringLiteral("Not connected to the data server"));
-        server_->GenerateM3UPlaylist(PlaylistID, returned);
+        e.call = server_->StartGenerateM3UPlaylist(PlaylistID, e.path);
+    } catch (const DataServerError& error) {
+        e.notSent = error.message();
+    }
+    return e;
+}
+
+void TProcessingRun::startExportsAhead() {
+    while (exportsAhead_.size() < kExportsAhead && nextPlaylist_ < expectedPlaylists_.size()) {
+        try {
+            exportsAhead_.push_back(startExport(expectedPlaylists_[nextPlaylist_]));
+        } catch (const std::exception&) {
+            expectedPlaylists_.clear();  // the playlist's own turn meets the failure
+            return;
+        }
+        ++nextPlaylist_;
+    }
+}
+
+// The export asked for ahead, when it is this playlist's; otherwise the run
+// no longer follows the expected order and nothing more is asked ahead.
+TProcessingRun::PlaylistExport TProcessingRun::takeExport(int PlaylistID) {
+    if (exportsAhead_.empty() || exportsAhead_.front().playlistID != PlaylistID) {
+        dropExportsAhead();
+        expectedPlaylists_.clear();
+        return startExport(PlaylistID);
+    }
+    PlaylistExport e = std::move(exportsAhead_.front());
+    exportsAhead_.pop_front();
+    return e;
+}
+
+// Exports asked for but not read (the run stopped): their files go.
+void TProcessingRun::dropExportsAhead() {
+    for (PlaylistExport& e : exportsAhead_) {
+        if (e.call)
+            e.call->waitForFinished();
+        QFile::remove(e.path);
+    }
+    exportsAhead_.clear();
+}
+
+bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
+    reporter_.UpdateProgress(0, 1, 0);
+    startExportsAhead();
+    PlaylistExport e = takeExport(PlaylistID);
+    startExportsAhead();
+    const QString exportPath = e.path;
+    QString returned = exportPath;
+    try {
+        if (!e.call)
+            throw DataServerError(e.notSent);
+        TDataServer::FinishGenerateM3UPlaylist(*e.call, returned);
     } catch (const DataServerError&) {
         QFile::remove(exportPath);
         reporter_.AddResultRow(1, QStringLiteral("Error"),

@@ -10,7 +10,11 @@
 #include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
 
+#include <QDBusPendingCall>
+
+#include <deque>
 #include <functional>
+#include <optional>
 
 class TDataServer;
 
@@ -25,6 +29,9 @@ struct TRunRequest {
 class TProcessingRun {
 public:
     TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders, TRunReporter& reporter);
+    ~TProcessingRun();
+    TProcessingRun(const TProcessingRun&) = delete;
+    TProcessingRun& operator=(const TProcessingRun&) = delete;
 
     // Runs the query and walks its rows. False when the query failed (no rows
     // were added then) or the run ended on a failure it reported itself.
@@ -48,6 +55,19 @@ private:
     void expectAlbums(const DAORecordset& albums);
     bool walkTracks(int AlbumID, DAORecordset& tracks);
     void saveAlbumFile(int AlbumID);
+    // A host export asked for: the file it goes to, and the call (or why it
+    // could not be sent).
+    struct PlaylistExport {
+        int playlistID = 0;
+        QString path;
+        std::optional<QDBusPendingCall> call;
+        QString notSent;
+    };
+    PlaylistExport startExport(int PlaylistID);
+    PlaylistExport takeExport(int PlaylistID);
+    void expectPlaylists(const DAORecordset& playlists);
+    void startExportsAhead();
+    void dropExportsAhead();
     QString newExportPath() const;
     void readExport(const QString& path);
 
@@ -57,4 +77,7 @@ private:
     TRunLoader loader_;
     TRunReporter& reporter_;
     QString fileNameBoxText_;
+    QList<int> expectedPlaylists_;
+    qsizetype nextPlaylist_ = 0;
+    std::deque<PlaylistExport> exportsAhead_;
 };

@@ -389,6 +389,28 @@ TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
     EXPECT_FALSE(CATdatabase);
 }
 
+TEST_F(Runs, ClosingDuringAPlaylistRunLeavesNoExportBehind) {
+    const QString out = dir->path() + "/out-stopped";
+    QDir().mkpath(out);
+    form.ProgramOptions.LastSelectedFolder = out;
+    form.radAllPlaylists->setChecked(true);
+    form.edM3uFilename->setText("stopped");
+    DialogAnswerer answers({"OK"});
+    QTimer closeOnceRunning;
+    QObject::connect(&closeOnceRunning, &QTimer::timeout, &form, [&] {
+        if (!gridRows(*form.STG).contains(Row{"", "Processing started", ""}))
+            return;
+        closeOnceRunning.stop();
+        form.close();
+    });
+    closeOnceRunning.start(0);
+    form.btnStartClick();
+    EXPECT_FALSE(gridRows(*form.STG).contains(Row{"", "Processing finished", ""}));
+    EXPECT_LT(form.slbProgress->Info(3).toInt(), 5) << "not every playlist was read";
+    EXPECT_EQ(QDir(f.dm.APPinformation.TempDir).entryList({"temporary*"}, QDir::Files), QStringList())
+        << "exports asked for ahead are removed too";
+}
+
 TEST_F(Runs, AfterAMoveTheWindowKeepsItsPinnedSizeOnScreen) {
     form.PinnedHeight = 400;
     form.PinnedWidth = 600;
