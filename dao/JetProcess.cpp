@@ -49,20 +49,8 @@ public:
         pos_ += 8;
         return v;
     }
-    // A length-prefixed blob, or false (and nothing consumed) when incomplete.
-    bool blob(QByteArray& out) {
-        if (!need(4)) return false;
-        size_t save = pos_;
-        uint32_t len = u32();
-        if (!need(len)) {
-            pos_ = save;
-            return false;
-        }
-        out = QByteArray(buf_.data() + pos_, qsizetype(len));
-        pos_ += len;
-        return true;
-    }
-    // The same, left in place: valid until the next append or compact.
+    // A length-prefixed blob, left in place (valid until the next append or
+    // compact), or false (and nothing consumed) when incomplete.
     bool blobView(const char*& data, uint32_t& size) {
         if (!need(4)) return false;
         size_t save = pos_;
@@ -74,6 +62,13 @@ public:
         data = buf_.data() + pos_;
         size = len;
         pos_ += len;
+        return true;
+    }
+    bool blob(QByteArray& out) {
+        const char* data = nullptr;
+        uint32_t size = 0;
+        if (!blobView(data, size)) return false;
+        out = QByteArray(data, qsizetype(size));
         return true;
     }
     bool magic() {
