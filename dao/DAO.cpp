@@ -283,6 +283,15 @@ struct DAODatabase::Impl {
         bool complete = false;
         QStringList keys;    // join keys read, as the file names them
         QSet<QString> indexed; // lower case
+
+        // Whether a column the demand asks for was not read.
+        bool lacks(const ColumnDemand& demand) const {
+            if (complete) return false;
+            if (demand.everything) return true;
+            for (const QString& column : all)
+                if (demand.words.contains(column) && !read.contains(column)) return true;
+            return false;
+        }
     };
     std::map<QString, LoadedColumns> columns;
     // Statements run again and again (one per track and lookup) are prepared
@@ -377,11 +386,7 @@ void DAODatabase::loadMissingColumns(const QString& sql) {
     for (auto& [key, loaded] : d_->columns) {
         if (loaded.complete || !words.words.contains(key))
             continue;
-        const ColumnDemand demand = columnDemand(sql, loaded.name);
-        bool missing = demand.everything;
-        for (const QString& column : loaded.all)
-            missing = missing || (demand.words.contains(column) && !loaded.read.contains(column));
-        if (!missing)
+        if (!loaded.lacks(columnDemand(sql, loaded.name)))
             continue;
         // Statements prepared on the narrower table are prepared again by the
         // engine when they next run; the columns they use are still there.
@@ -505,12 +510,7 @@ void DAODatabase::LoadTablesFor(const QStringList& statements) {
         if (wanted.words.isEmpty())
             continue;
         const auto loaded = d_->columns.find(key);
-        bool missing = loaded == d_->columns.end();
-        if (!missing && !loaded->second.complete)
-            for (const QString& column : loaded->second.all)
-                missing = missing || ((wanted.everything || wanted.words.contains(column)) &&
-                                      !loaded->second.read.contains(column));
-        if (!missing)
+        if (loaded != d_->columns.end() && !loaded->second.lacks(wanted))
             continue;
         const QString demandText = QStringList(wanted.words.begin(), wanted.words.end()).join(' ');
         try {

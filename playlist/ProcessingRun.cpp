@@ -17,6 +17,18 @@ constexpr size_t kExportsAhead = 2;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
+// The IDs the walk will read, from the current row on; none when they cannot
+// be read (the walk reports that itself).
+QList<int> idsAhead(const DAORecordset& ids, const QString& column) {
+    QList<int> list;
+    try {
+        for (const DAOValue& id : ids.ColumnValues(column)) list << id.toInt();
+    } catch (const std::exception&) {
+        list.clear();
+    }
+    return list;
+}
+
 }  // namespace
 
 TProcessingRun::TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders,
@@ -93,7 +105,7 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
-    expectAlbums(albums);
+    loader_.ExpectAlbums(idsAhead(albums, QStringLiteral("AlbumID")));
     if (!walkIds(albums, QStringLiteral("AlbumID"), [this](int id) { ProcessAlbum(id); }))
         return false;
     if (selectedFolder) {
@@ -104,16 +116,6 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     finishWalking();
     reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Exit"));
     return true;
-}
-
-void TProcessingRun::expectAlbums(const DAORecordset& albums) {
-    QList<int> ids;
-    try {
-        for (const DAOValue& id : albums.ColumnValues(QStringLiteral("AlbumID"))) ids << id.toInt();
-    } catch (const std::exception&) {
-        return;  // the walk reports what cannot be read
-    }
-    loader_.ExpectAlbums(ids);
 }
 
 bool TProcessingRun::ProcessAlbum(int AlbumID) {
@@ -201,7 +203,8 @@ bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
     reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Enter"));
     startWalking();
     Output.OpenPlaylistFile(fileNameBoxText_);
-    expectPlaylists(playlists);
+    expectedPlaylists_ = idsAhead(playlists, QStringLiteral("PlaylistID"));
+    nextPlaylist_ = 0;
     const bool walked = walkIds(playlists, QStringLiteral("PlaylistID"), [this](int id) { ProcessPlaylist(id); });
     dropExportsAhead();
     if (!walked)
@@ -224,23 +227,15 @@ QString TProcessingRun::newExportPath() const {
     return file.fileName();
 }
 
-void TProcessingRun::expectPlaylists(const DAORecordset& playlists) {
-    expectedPlaylists_.clear();
-    nextPlaylist_ = 0;
-    try {
-        for (const DAOValue& id : playlists.ColumnValues(QStringLiteral("PlaylistID"))) expectedPlaylists_ << id.toInt();
-    } catch (const std::exception&) {
-        expectedPlaylists_.clear();  // the walk reports what cannot be read
-    }
-}
-
 TProcessingRun::PlaylistExport TProcessingRun::startExport(int PlaylistID) {
     PlaylistExport e;
     e.playlistID = PlaylistID;
     e.path = newExportPath();
+    if (!server_) {
+        e.notSent = QStringLiteral("Not connected to the data server");
+        return e;
+    }
     try {
-        if (!server_)
-            throw DataServerError(QStringLiteral("Not connected to the data server"));
         e.call = server_->StartGenerateM3UPlaylist(PlaylistID, e.path);
     } catch (const DataServerError& error) {
         e.notSent = error.message();

@@ -52,7 +52,6 @@ private:
     // Calls `process` for the ID of every row; false when the user stopped the run.
     bool walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process);
     void finishWalking();
-    void expectAlbums(const DAORecordset& albums);
     bool walkTracks(int AlbumID, DAORecordset& tracks);
     void saveAlbumFile(int AlbumID);
     // A host export asked for: the file it goes to, and the call (or why it
@@ -65,7 +64,6 @@ private:
     };
     PlaylistExport startExport(int PlaylistID);
     PlaylistExport takeExport(int PlaylistID);
-    void expectPlaylists(const DAORecordset& playlists);
     void startExportsAhead();
     void dropExportsAhead();
     QString newExportPath() const;

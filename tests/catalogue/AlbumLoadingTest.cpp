@@ -310,10 +310,7 @@ TEST_F(AlbumLoading, UnknownAlbumRaisesAfterTheStatementOpened) {
 
 TEST(AlbumLoadingFailures, AlbumStatementThatCannotRunLeavesTheRecord) {
     QTemporaryDir dir;
-    const std::string path = (dir.path() + "/albums-only.mdb").toStdString();
-    jet::JetWriter w(path);
-    w.addRow(w.addTable("Album", {{"AlbumID", jet::ColumnKind::LongInteger}}), {N(1)});
-    w.finish();
+    const std::string path = writeAlbumsOnlyCatalogue(dir.path());
     DAOLocalEngine engine;
     auto db = engine.OpenDatabase(QString::fromStdString(path));
     TAlbumItem a;

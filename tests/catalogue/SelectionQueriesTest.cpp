@@ -119,10 +119,7 @@ TEST_F(SelectionQueries, MalformedSelectionNeverReachesAStatement) {
 // the caller's recordset where it was.
 TEST(SelectionQueriesFailures, MissingTablesRaiseInCountsAndFailIDRoutines) {
     QTemporaryDir dir;
-    const std::string path = (dir.path() + "/albums-only.mdb").toStdString();
-    jet::JetWriter w(path);
-    w.addRow(w.addTable("Album", {{"AlbumID", jet::ColumnKind::LongInteger}}), {N(1)});
-    w.finish();
+    const std::string path = writeAlbumsOnlyCatalogue(dir.path());
     DAOLocalEngine engine;
     auto db = engine.OpenDatabase(QString::fromStdString(path));
     EXPECT_EQ(CountAllAlbums(*db), 1);

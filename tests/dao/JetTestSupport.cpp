@@ -209,6 +209,14 @@ void CatalogueBuilder::add(const std::string& table, const std::vector<std::pair
     writer_.addRow(handles_.at(table), row);
 }
 
+std::string writeAlbumsOnlyCatalogue(const QString& folder) {
+    const std::string path = (folder + "/albums-only.mdb").toStdString();
+    jet::JetWriter w(path);
+    w.addRow(w.addTable("Album", {{"AlbumID", jet::ColumnKind::LongInteger}}), {N(1)});
+    w.finish();
+    return path;
+}
+
 jet::Value N(int64_t n) { return jet::Value::integer(n); }
 jet::Value T(const std::string& s) { return jet::Value::text(s); }
 jet::Value B(bool b) { return jet::Value::boolean(b); }

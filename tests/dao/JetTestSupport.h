@@ -62,6 +62,10 @@ private:
     std::map<std::string, int> handles_;
 };
 
+// A catalogue with one table, Album, holding the single AlbumID 1: the
+// statements on any other table or column cannot run on it.
+std::string writeAlbumsOnlyCatalogue(const QString& folder);
+
 jet::Value N(int64_t n);
 jet::Value T(const std::string& s);
 jet::Value B(bool b);
