@@ -11,8 +11,13 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -74,12 +79,53 @@ int copyInto(const fs::path& src, const fs::path& dest) {
     return codeForError(ec);
 }
 
+bool copyContents(int in, int out) {
+    for (;;) {
+        const ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// The common case of a run, kept to a few system calls: a regular file
+// copied to a name that is free in an existing folder. Anything else (a
+// missing source, a folder, a name already taken, a missing folder) is left
+// to the general path, which tells those apart.
+std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return std::nullopt;
+    }
+    const int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (out < 0) {
+        ::close(in);
+        return std::nullopt;
+    }
+    int code = ::fchmod(out, st.st_mode & 07777) == 0 && copyContents(in, out) ? 0 : errno;
+    if (::close(out) != 0 && code == 0)
+        code = errno;
+    ::close(in);
+    if (code != 0)
+        ::unlink(dest.c_str());  // no half copy stays behind
+    return codeForError(std::error_code(code, std::generic_category()));
+}
+
 }  // namespace
 
 int shellCopy(const QString& source, const QString& target) {
     if (source.isEmpty() || isWindowsFormPath(source) || target.isEmpty() || isWindowsFormPath(target))
         return source.isEmpty() ? ShellResult::FileNotFound : ShellResult::PathNotFound;
     const fs::path src = withoutTrailingSlashes(source);
+    if (target.endsWith(QLatin1Char('/'))) {
+        if (const auto copied = copyToFreeName(src, withoutTrailingSlashes(target) / src.filename()))
+            return *copied;
+    }
     if (!existsNoFollow(src))
         return missingCode(src);
     std::error_code ec;

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistOutput.h"
 
+#include "playlist/AudioCopier.h"
 #include "catalogue/ZEM_classes.h"
 #include "platform/PathForms.h"
 #include "util/ZEMfunctions.h"
@@ -149,6 +150,10 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     return replaceExistingFile(targetName, bytes, error);
 }
 
+TPlaylistOutput::TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}
+
+TPlaylistOutput::~TPlaylistOutput() = default;
+
 QString TPlaylistOutput::TrackLine(const QString& trackPath, bool relative) {
     return relative ? platform::fileNamePart(trackPath) : trackPath;
 }
@@ -172,6 +177,7 @@ QByteArray TPlaylistOutput::EncodePlaylist(const QStringList& lines, TOutputEnco
 }
 
 void TPlaylistOutput::ResetCounters() {
+    finishCopies();
     TracksAdded = 0;
     DuplicateTracks = 0;
     FilesCopied = 0;
@@ -201,25 +207,31 @@ void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QStr
 }
 
 void TPlaylistOutput::AddTrackLine(const QString& line) {
-    const QString key = foldedKey(line);
-    if (foldedLines_.contains(key)) {
+    if (!foldedLines_.insert(foldedKey(line))) {
         ++DuplicateTracks;
         return;
     }
-    foldedLines_.insert(key);
     TrackList.append(line);
     ++TracksAdded;
 }
 
 void TPlaylistOutput::CopyAudioFile(const QString& trackPath) {
-    const QString target = platform::joinHostPath(SelectedFolder, platform::fileNamePart(trackPath));
-    if (QFileInfo(target).isFile())
+    if (copier_ && copier_->Folder() != SelectedFolder)
+        finishCopies();
+    if (!copier_)
+        copier_ = std::make_unique<TAudioCopier>(SelectedFolder);
+    copier_->Copy(trackPath);
+}
+
+void TPlaylistOutput::finishCopies() {
+    if (!copier_)
         return;
-    if (ShellCopyToFolder(trackPath, platform::joinHostPath(SelectedFolder, QString())).isEmpty())
-        ++FilesCopied;
+    FilesCopied += copier_->Finish();
+    copier_.reset();
 }
 
 void TPlaylistOutput::SavePlaylistFile() {
+    finishCopies();
     if (platform::isWindowsFormPath(M3UFileName))
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
     QString error;
@@ -229,6 +241,7 @@ void TPlaylistOutput::SavePlaylistFile() {
 }
 
 void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
+    finishCopies();
     if (FilesCopied != TracksAdded)
         reporter_.AddResultRow(0, QStringLiteral("audio"), QString::number(TracksAdded - FilesCopied) + alreadyInText,
                                SelectedFolder);
@@ -250,4 +263,7 @@ void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
     }
 }
 
-void TPlaylistOutput::ReleaseTrackList() { clearLines(); }
+void TPlaylistOutput::ReleaseTrackList() {
+    finishCopies();
+    clearLines();
+}

@@ -4,12 +4,14 @@
 // the file in the chosen encoding and the summary rows.
 
 #include "playlist/RunReporter.h"
+#include "playlist/StringSet.h"
 
-#include <QSet>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 
 class TAlbumItem;
+class TAudioCopier;
 
 // A playlist file that cannot be read or written; the message says which and why.
 class PlaylistFileError : public std::runtime_error {
@@ -32,7 +34,8 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
 
 class TPlaylistOutput {
 public:
-    explicit TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}
+    explicit TPlaylistOutput(TRunReporter& reporter);
+    ~TPlaylistOutput();
 
     QString SelectedFolder;
     QString M3UFileName;
@@ -49,6 +52,9 @@ public:
     // Album-folder output: the file is the album's title in the album's folder.
     void StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder);
     void AddTrackLine(const QString& line);
+    // Copies the track's file into the selected folder unless a file of its
+    // name is there. The copies run in the background; FilesCopied counts
+    // them once the file is saved, reported or released.
     void CopyAudioFile(const QString& trackPath);
     // Throws PlaylistFileError when the file cannot be written; the old file is then untouched.
     void SavePlaylistFile();
@@ -64,6 +70,8 @@ public:
 
 private:
     void clearLines();
+    void finishCopies();
     TRunReporter& reporter_;
-    QSet<QString> foldedLines_;
+    TStringSet foldedLines_;
+    std::unique_ptr<TAudioCopier> copier_;
 };

@@ -4,8 +4,12 @@
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,7 +17,7 @@ const QString kAlbumsLog = QStringLiteral("frmMain.ProcessAlbums");
 const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
 // Exports asked of the host ahead of the playlist being read, so the host
 // writes the next playlists while the program copies this one's files.
-constexpr size_t kExportsAhead = 2;
+constexpr size_t kExportsAhead = 16;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
@@ -220,11 +224,13 @@ bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
 QString TProcessingRun::newExportPath() const {
     // The host's export goes to a file of our own, never to a name the user
     // may already have in the output folder.
-    QTemporaryFile file(folders_.TempDir + QStringLiteral("temporary-XXXXXX.m3u"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw PlaylistFileError(folders_.TempDir + QStringLiteral("temporary.m3u"), file.errorString());
-    return file.fileName();
+    QByteArray name = QFile::encodeName(folders_.TempDir + QStringLiteral("temporary-XXXXXX.m3u"));
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0)
+        throw PlaylistFileError(folders_.TempDir + QStringLiteral("temporary.m3u"),
+                                QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return QFile::decodeName(name);
 }
 
 TProcessingRun::PlaylistExport TProcessingRun::startExport(int PlaylistID) {
@@ -306,7 +312,7 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
         QFile::remove(exportPath);
         throw;
     }
-    ShellDelete(exportPath, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR);
+    QFile::remove(exportPath);
     return true;
 }
 

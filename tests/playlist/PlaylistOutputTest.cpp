@@ -118,6 +118,32 @@ TEST_F(Output, SelectedFolderFileWithDuplicatesAndCopies) {
                              }));
 }
 
+TEST_F(Output, CopiesFollowTheOrderTheyWereAskedInAndStartAfreshEachRun) {
+    QDir().mkpath(folder());
+    out.SelectedFolder = folder();
+    out.ResetCounters();
+    // More files than are queued at once; every name twice, from two folders.
+    const int files = 700;
+    for (int i = 0; i < files; ++i) {
+        out.CopyAudioFile(audio(QString("first/%1.mp3").arg(i)));
+        out.CopyAudioFile(audio(QString("second/%1.mp3").arg(i)));
+    }
+    out.ReleaseTrackList();
+    EXPECT_EQ(out.FilesCopied, files);
+    EXPECT_EQ(readFile(folder() + "/0.mp3"), QByteArray("audio:first/0.mp3"));
+    EXPECT_EQ(readFile(folder() + "/699.mp3"), QByteArray("audio:first/699.mp3"));
+
+    // A file taken away between runs is copied again; the others are there.
+    ASSERT_TRUE(QFile::remove(folder() + "/5.mp3"));
+    out.ResetCounters();
+    for (int i : {4, 5, 6})
+        out.CopyAudioFile(dir.path() + QString("/music/second/%1.mp3").arg(i));
+    out.ReleaseTrackList();
+    EXPECT_EQ(out.FilesCopied, 1);
+    EXPECT_EQ(readFile(folder() + "/5.mp3"), QByteArray("audio:second/5.mp3"));
+    EXPECT_EQ(readFile(folder() + "/6.mp3"), QByteArray("audio:first/6.mp3"));
+}
+
 TEST_F(Output, AppendingKeepsOldLinesAndCountsDuplicates) {
     out.SelectedFolder = folder();
     writeFile(folder() + "/list.m3u", "X.mp3\r\nCaf\xE9.mp3\nX.MP3\r\n");

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +88,20 @@ TEST_F(ShellOperationsTest, CopyResultsAndCopies) {
     EXPECT_FALSE(QFileInfo::exists(R"(D:\Out\)"));
     EXPECT_FALSE(QFileInfo::exists(R"(D:\Out\song.mp3)"));
     EXPECT_FALSE(QFileInfo::exists(R"(\\server\share)"));
+}
+
+TEST_F(ShellOperationsTest, CopiesKeepTheSourcesPermissions) {
+    writeText(root + "/src/tool.sh", "#!/bin/sh");
+    QFile::setPermissions(root + "/src/tool.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup);
+    QDir().mkpath(root + "/named");
+    for (const QString& target : {root + "/slashed/", root + "/named"}) {
+        ASSERT_EQ(ShellCopyToFolder(root + "/src/tool.sh", target), QString()) << target.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target + "/tool.sh").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0740u) << target.toStdString();
+        EXPECT_EQ(readText(target + "/tool.sh"), "#!/bin/sh");
+    }
 }
 
 TEST_F(ShellOperationsTest, CopyIntoAFolderWithoutPermissionIsDenied) {

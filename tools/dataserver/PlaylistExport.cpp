@@ -43,9 +43,13 @@ QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileNam
     } catch (const DAOException& e) {
         throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
     }
+    // Written over the old contents and cut to length afterwards: truncating
+    // the (usually empty) file first would make ext4 flush it to disk on
+    // close, only for the caller to delete it moments later.
     QFile file(fileName);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.resize(bytes.size()))
         throw failure(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
     return fileName;
 }

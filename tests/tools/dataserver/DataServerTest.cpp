@@ -125,6 +125,11 @@ TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
     TDataServer server;
     server.ConnectToRunningInstance();
     QString exportFile = dir.path() + "/export.m3u";
+    {
+        QFile old(exportFile);  // longer old contents are cut off
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(64 * 1024, 'x'));
+    }
     server.GenerateM3UPlaylist(1, exportFile);
     EXPECT_EQ(exportFile, dir.path() + "/export.m3u");
     QFile written(exportFile);

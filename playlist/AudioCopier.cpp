@@ -1,0 +1,78 @@
+#include "playlist/AudioCopier.h"
+
+#include "platform/PathForms.h"
+#include "util/ZEMfunctions.h"
+
+#include <QFileInfo>
+
+namespace {
+// Enough to keep the worker busy, few enough that a stopped run waits only
+// for a moment.
+constexpr size_t kQueued = 256;
+}  // namespace
+
+TAudioCopier::TAudioCopier(const QString& folder) : folder_(folder), worker_([this] { work(); }) {}
+
+TAudioCopier::~TAudioCopier() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    work_.notify_one();
+    worker_.join();
+}
+
+void TAudioCopier::Copy(const QString& trackPath) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kQueued; });
+    queue_.push_back(trackPath);
+    if (queue_.size() == 1)
+        work_.notify_one();
+}
+
+int TAudioCopier::Finish() {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.empty() && !copying_; });
+    return copied_;
+}
+
+// Takes everything queued at once, so the queue's lock is taken once per
+// batch rather than once per file.
+void TAudioCopier::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;  // quitting, and everything asked for is done
+        std::deque<QString> batch;
+        batch.swap(queue_);
+        copying_ = true;
+        room_.notify_all();
+        lock.unlock();
+        int copied = 0;
+        for (const QString& trackPath : batch)
+            copied += copyOne(trackPath) ? 1 : 0;
+        lock.lock();
+        copied_ += copied;
+        copying_ = false;
+        room_.notify_all();
+    }
+}
+
+bool TAudioCopier::copyOne(const QString& trackPath) {
+    const QString name = platform::fileNamePart(trackPath);
+    if (present_.contains(name))
+        return false;
+    bool copied = false;
+    if (!QFileInfo(platform::joinHostPath(folder_, name)).isFile()) {
+        try {
+            copied = ShellCopyToFolder(trackPath, platform::joinHostPath(folder_, QString())).isEmpty();
+        } catch (const std::exception&) {
+            copied = false;
+        }
+        if (!copied)
+            return false;
+    }
+    present_.insert(name);
+    return copied;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Copies audio files into one folder on a thread of its own, in the order
+// they were asked for, while the run goes on reading the catalogue.
+
+#include "playlist/StringSet.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class TAudioCopier {
+public:
+    explicit TAudioCopier(const QString& folder);
+    ~TAudioCopier();
+    TAudioCopier(const TAudioCopier&) = delete;
+    TAudioCopier& operator=(const TAudioCopier&) = delete;
+
+    const QString& Folder() const { return folder_; }
+    // Queues the copy of a track's file into the folder, unless a file of its
+    // name is already there when its turn comes. Waits while many are queued.
+    void Copy(const QString& trackPath);
+    // Waits for every queued copy; the number of files copied so far.
+    int Finish();
+
+private:
+    void work();
+    // True when the file was copied.
+    bool copyOne(const QString& trackPath);
+
+    const QString folder_;
+    std::mutex mutex_;
+    std::condition_variable work_;  // something queued, or quitting
+    std::condition_variable room_;  // room in the queue, or a batch done
+    std::deque<QString> queue_;
+    bool copying_ = false;
+    bool quit_ = false;
+    int copied_ = 0;
+    // Names the folder is known to hold; only the worker touches it.
+    TStringSet present_;
+    std::thread worker_;
+};
