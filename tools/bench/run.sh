@@ -3,10 +3,13 @@
 # the cost of reading the same tables with mdbtools (and of copying the same
 # audio files with cp), and keeps the figures in a CSV file.
 #
-#   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--build DIR] [--data DIR] [--results DIR]
+#   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N]
+#                           [--build DIR] [--data DIR] [--results DIR]
 #
-# Generated catalogues are kept in the data folder and reused. Everything runs
-# on a private session bus with its own home folder and registry hive.
+# --tracks and --playlists give catalogues of another shape: about N tracks
+# an album, N playlists in all. Generated catalogues are kept in the data
+# folder and reused. Everything runs on a private session bus with its own
+# home folder and registry hive.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -15,14 +18,18 @@ build="$repo/build-bench"
 data="${XDG_CACHE_HOME:-$HOME/.cache}/zemlisto-bench"
 results="$repo/bench-results"
 seed=1
+tracks=""
+playlists=""
 
 usage() {
-    sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit "$1"
 }
 while [ $# -gt 0 ]; do
     case "$1" in
         --sizes) sizes=$2; shift 2 ;;
+        --tracks) tracks=$2; shift 2 ;;
+        --playlists) playlists=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --data) data=$2; shift 2 ;;
         --results) results=$2; shift 2 ;;
@@ -94,15 +101,17 @@ stop_host() {
     read -r _ host_kb <"$work/host.time"
 }
 
-catalogue_for() { echo "$data/catalogue-$1-seed$seed.mdb"; }
-audio_for() { echo "$data/audio-$1-seed$seed"; }
+shape="${tracks:+-tracks$tracks}${playlists:+-playlists$playlists}"
+catalogue_for() { echo "$data/catalogue-$1-seed$seed$shape.mdb"; }
+audio_for() { echo "$data/audio-$1-seed$seed$shape"; }
 
 ensure_catalogue() {
     local n=$1 file; file=$(catalogue_for "$n")
     [ -f "$file.done" ] && [ -f "$file" ] && return 0
     echo "generating $n albums into $data ..." >&2
     rm -rf "$file" "$(audio_for "$n")"
-    "$gen_bin" --seed "$seed" --albums "$n" --audio-dir "$(audio_for "$n")" --out "$file" >&2
+    "$gen_bin" --seed "$seed" --albums "$n" ${tracks:+--tracks "$tracks"} ${playlists:+--playlists "$playlists"} \
+        --audio-dir "$(audio_for "$n")" --out "$file" >&2
     touch "$file.done"
 }
 
@@ -157,7 +166,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 dirty=$(git -C "$repo" status --porcelain -- app catalogue dao playlist 2>/dev/null | grep -q . && echo "+changes" || true)
 stamp=$(date +%Y%m%d-%H%M%S)
-csv="$results/bench-$stamp-$commit$dirty.csv"
+csv="$results/bench-$stamp-$commit$dirty$shape.csv"
 echo "albums,run,seconds,peak_kb,host_peak_kb,floor_seconds,ratio,file_bytes,memory_ratio,tables" >"$csv"
 
 smallest=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)

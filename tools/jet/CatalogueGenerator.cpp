@@ -248,7 +248,13 @@ private:
         const int discs = rnd_.chance(80) ? 1 : rnd_.between(2, 3);
         std::vector<int> perDisc;
         int trackCount = 0;
-        for (int d = 0; d < discs; ++d) trackCount += perDisc.emplace_back(rnd_.between(8, 14));
+        if (opt_.tracksPerAlbum > 0) {
+            const int wanted = rnd_.between(std::max(1, opt_.tracksPerAlbum * 3 / 4), opt_.tracksPerAlbum * 5 / 4);
+            for (int d = 0; d < discs; ++d)
+                trackCount += perDisc.emplace_back(std::max(1, (wanted + d) / discs));
+        } else {
+            for (int d = 0; d < discs; ++d) trackCount += perDisc.emplace_back(rnd_.between(8, 14));
+        }
         const int year = rnd_.between(1955, 2024);
         const Value released = rnd_.chance(5)   ? Value::null()
                                : rnd_.chance(5) ? txt(std::to_string(year).substr(0, 3))

@@ -13,6 +13,7 @@ struct CatalogueOptions {
     int albums = 20;
     int playlists = -1;     // -1: one per ten albums, at least 5
     std::string audioDir;   // when set, audio files and external pictures are created there
+    int tracksPerAlbum = 0; // about this many tracks an album; 0: 8 to 14 a disc
 };
 
 struct CatalogueSummary {

@@ -140,6 +140,12 @@ TEST(CatalogueGenerator, CommandLine) {
     EXPECT_EQ(mdbCount(out, "Album"), 20);
     EXPECT_EQ(mdbCount(out, "Playlist"), 5);
     EXPECT_EQ(run({tool, "--out", "/nonexistent-folder/x.mdb"}).exitCode, 1);
+
+    // longer albums
+    EXPECT_EQ(run({tool, "--out", out, "--tracks", "0"}).exitCode, 2);
+    ASSERT_EQ(run({tool, "--albums", "4", "--tracks", "100", "--out", out}).exitCode, 0);
+    EXPECT_GE(mdbCount(out, "Track"), 4 * 75);
+    EXPECT_LE(mdbCount(out, "Track"), 4 * 125);
 }
 
 }  // namespace
