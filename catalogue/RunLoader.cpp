@@ -64,7 +64,11 @@ TRunLoader::AlbumAhead TRunLoader::startAlbum(int AlbumID) {
     return ahead;
 }
 
+// Refilled half a window at a time, so the picture worker is woken once for
+// several albums rather than once for each.
 void TRunLoader::readAhead() {
+    if (qsizetype(ahead_.size()) > AlbumsReadAhead / 2)
+        return;
     while (qsizetype(ahead_.size()) < AlbumsReadAhead && nextExpected_ < expected_.size())
         ahead_.push_back(startAlbum(expected_[nextExpected_++]));
 }

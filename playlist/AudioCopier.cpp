@@ -5,15 +5,21 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 // Enough to keep the worker busy, few enough that a stopped run waits only
 // for a moment.
 constexpr size_t kQueued = 256;
+// Copies are handed to the worker in groups, so the queue's lock is taken
+// once a group rather than once a file.
+constexpr size_t kHandedOver = 32;
 }  // namespace
 
 TAudioCopier::TAudioCopier(const QString& folder) : folder_(folder), worker_([this] { work(); }) {}
 
 TAudioCopier::~TAudioCopier() {
+    handOver();
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
@@ -23,21 +29,31 @@ TAudioCopier::~TAudioCopier() {
 }
 
 void TAudioCopier::Copy(const QString& trackPath) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < kQueued; });
-    queue_.push_back(trackPath);
-    if (queue_.size() == 1)
-        work_.notify_one();
+    pending_.push_back(trackPath);
+    if (pending_.size() >= kHandedOver)
+        handOver();
 }
 
 int TAudioCopier::Finish() {
+    handOver();
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return queue_.empty() && !copying_; });
     return copied_;
 }
 
-// Takes everything queued at once, so the queue's lock is taken once per
-// batch rather than once per file.
+void TAudioCopier::handOver() {
+    if (pending_.empty())
+        return;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kQueued; });
+    const bool wasEmpty = queue_.empty();
+    std::move(pending_.begin(), pending_.end(), std::back_inserter(queue_));
+    pending_.clear();
+    if (wasEmpty)
+        work_.notify_one();
+}
+
+// Takes everything queued at once.
 void TAudioCopier::work() {
     std::unique_lock lock(mutex_);
     for (;;) {

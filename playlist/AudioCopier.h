@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TAudioCopier {
 public:
@@ -26,11 +27,13 @@ public:
     int Finish();
 
 private:
+    void handOver();
     void work();
     // True when the file was copied.
     bool copyOne(const QString& trackPath);
 
     const QString folder_;
+    std::vector<QString> pending_;  // asked for, not yet queued; the caller's thread only
     std::mutex mutex_;
     std::condition_variable work_;  // something queued, or quitting
     std::condition_variable room_;  // room in the queue, or a batch done

@@ -15,8 +15,25 @@
 
 namespace {
 
-// Case-insensitive key of a line for the duplicate check.
-QString foldedKey(const QString& line) { return line.toCaseFolded(); }
+// Case-insensitive key of a line for the duplicate check. Most lines are
+// plain ASCII, whose folding is simply A-Z to a-z; the general folding is
+// kept for the others.
+QString foldedKey(const QString& line) {
+    bool upper = false;
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80)
+            return line.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return line;
+    QString folded = line;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
 
 QByteArray readWholeFile(const QString& path) {
     if (platform::isWindowsFormPath(path))
@@ -136,6 +153,12 @@ bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, 
 }  // namespace
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error) {
+    // Nothing of that name yet (the usual case of a first run): written as it is.
+    switch (writeNewFile(QFile::encodeName(path), bytes, error)) {
+    case NewFile::Written: return true;
+    case NewFile::Failed: return false;
+    case NewFile::Exists: break;
+    }
     // A link is followed, so the file it points to is the one replaced.
     QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;

@@ -118,6 +118,29 @@ TEST_F(Output, SelectedFolderFileWithDuplicatesAndCopies) {
                              }));
 }
 
+TEST_F(Output, DuplicateLinesMatchIgnoringCaseInEveryScript) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool duplicate;
+    } cases[] = {
+        {"/Music/A/01 Song.mp3", "/music/a/01 SONG.MP3", true},
+        {"/Music/A/01 Song.mp3", "/Music/A/01 Song.mp4", false},
+        {"/Musik/Ärzte/Lied.mp3", "/musik/äRZTE/lied.mp3", true},
+        {"/Musik/Ärzte/Lied.mp3", "/musik/arzte/lied.mp3", false},
+        {"/Music/K.mp3", "/Music/\u212A.mp3", true},  // the Kelvin sign folds to k
+        {"/Music/[a]@`{z}.mp3", "/Music/[A]@`{Z}.mp3", true},
+        {"/Music/[a]@`{z}.mp3", "/Music/{a}@`[z].mp3", false},
+    };
+    for (const auto& c : cases) {
+        out.ResetCounters();
+        out.ReleaseTrackList();
+        out.AddTrackLine(QString::fromUtf8(c.first));
+        out.AddTrackLine(QString::fromUtf8(c.second));
+        EXPECT_EQ(out.DuplicateTracks, c.duplicate ? 1 : 0) << c.first << " / " << c.second;
+    }
+}
+
 TEST_F(Output, CopiesFollowTheOrderTheyWereAskedInAndStartAfreshEachRun) {
     QDir().mkpath(folder());
     out.SelectedFolder = folder();
