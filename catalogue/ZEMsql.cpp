@@ -1,6 +1,7 @@
 #include "catalogue/ZEMsql.h"
 
 #include "platform/PathForms.h"
+#include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
@@ -648,10 +649,11 @@ bool IsExistingFile(const QString& path) {
     return !platform::isWindowsFormPath(path) && QFileInfo(path).isFile();
 }
 
+// A copy left by an earlier run that already holds these bytes is kept as it
+// is; writing it again would only make the file system flush and free it.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-           file.flush();
+    QString error;
+    return ReplaceFileContents(path, bytes, error);
 }
 
 bool CopyExternalPicture(const TAlbumPicture& picture, TAlbumItem& album) {

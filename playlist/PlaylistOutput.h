@@ -3,6 +3,7 @@
 // duplicate check, copying audio files into the selected folder, writing
 // the file in the chosen encoding and the summary rows.
 
+#include "platform/ReplaceFile.h"
 #include "playlist/RunReporter.h"
 #include "playlist/StringSet.h"
 
@@ -26,11 +27,6 @@ private:
     QString reason_;
 };
 
-// Replaces a file's contents through a temporary file beside it; the old
-// contents stay whole when writing fails. A new file is written in place (and
-// removed when that fails); a file that already holds the bytes is left as it
-// is. False with the reason otherwise.
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
 
 class TPlaylistOutput {
 public:

@@ -1,0 +1,147 @@
+#include "platform/ReplaceFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Permissions a new file gets from the user's file-creation mask. The mask is
+// read from /proc: setting it to read it back would, for a moment, give files
+// that other threads create no mask at all.
+mode_t newFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const mode_t mask = mode_t(line.mid(6).trimmed().toUInt(&ok, 8));
+                if (ok)
+                    return 0666 & ~mask;
+            }
+        }
+    }
+    return 0644;
+}
+
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n > 0)
+            written += n;
+    }
+    return true;
+}
+
+// Whether the file already holds exactly these bytes (a run made again over
+// an unchanged catalogue): then there is nothing to write.
+bool holdsExactly(const QByteArray& targetName, const QByteArray& bytes) {
+    const int fd = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size();
+    QByteArray current(same ? bytes.size() : 0, Qt::Uninitialized);
+    for (qsizetype got = 0; same && got < current.size();) {
+        const ssize_t n = ::read(fd, current.data() + got, size_t(current.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0;
+        got += same ? n : 0;
+    }
+    ::close(fd);
+    return same && current == bytes;
+}
+
+enum class NewFile { Written, Exists, Failed };
+
+// A file that does not exist yet holds no lines to lose: it is written in
+// place, and removed again when the write fails.
+NewFile writeNewFile(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+    const int fd = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return NewFile::Exists;
+        error = systemError(errno);
+        return NewFile::Failed;
+    }
+    const bool written = writeAll(fd, bytes);
+    int code = written ? 0 : errno;
+    if (::close(fd) != 0 && written)
+        code = errno;
+    if (code == 0)
+        return NewFile::Written;
+    ::unlink(targetName.constData());
+    error = systemError(code);
+    return NewFile::Failed;
+}
+
+// Written beside the old file and renamed over it, so a failed write never
+// costs the lines of the file being replaced.
+bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+    QByteArray buffer = targetName + ".XXXXXX";
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    };
+    struct stat old {};
+    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    if (!writeAll(fd, bytes))
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    }
+    if (::rename(buffer.constData(), targetName.constData()) != 0) {
+        const int code = errno;
+        ::unlink(buffer.constData());
+        error = systemError(code);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error) {
+    // Nothing of that name yet (the usual case of a first run): written as it is.
+    switch (writeNewFile(QFile::encodeName(path), bytes, error)) {
+    case NewFile::Written: return true;
+    case NewFile::Failed: return false;
+    case NewFile::Exists: break;
+    }
+    // A link is followed, so the file it points to is the one replaced.
+    QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray targetName = QFile::encodeName(target);
+    if (holdsExactly(targetName, bytes))
+        return true;
+    switch (writeNewFile(targetName, bytes, error)) {
+    case NewFile::Written: return true;
+    case NewFile::Failed: return false;
+    case NewFile::Exists: break;
+    }
+    return replaceExistingFile(targetName, bytes, error);
+}
+

@@ -1,0 +1,11 @@
+#pragma once
+// Writing a whole file so that its old contents are never lost half-way.
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's contents through a temporary file beside it; the old
+// contents stay whole when writing fails. A new file is written in place (and
+// removed when that fails); a file that already holds the bytes is left as it
+// is. A link is followed. False with the reason otherwise.
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
