@@ -130,23 +130,21 @@ TablePtr readDefinition(MdbCatalogEntry* entry, uint64_t pages, std::string& err
     return table;
 }
 
-// Every page that the table's usage map names must lie inside the file.
+// Every page that the table's usage map names must lie inside the file. The
+// map is asked once for its first page from the end of the file on, rather
+// than walked page by page: a large table's walk read one map page for every
+// page of the table.
 bool checkUsageMap(MdbHandle* mdb, MdbTableDef* table, uint64_t pages, std::string& error) {
-    guint32 page = 0;
-    for (;;) {
-        gint32 next = mdb_map_find_next(mdb, table->usage_map, guint(table->map_sz), page);
-        if (next == 0) return true;
-        if (next < 0 || guint32(next) <= page) {
-            error = std::string("the page map of table ") + table->name + " is damaged";
-            return false;
-        }
-        if (uint64_t(next) >= pages) {
-            error = std::string("table ") + table->name + " lies partly beyond the end of the file (page " +
-                    std::to_string(next) + " of " + std::to_string(pages) + "); the file is truncated";
-            return false;
-        }
-        page = guint32(next);
+    if (pages == 0) return true;
+    const gint32 beyond = mdb_map_find_next(mdb, table->usage_map, guint(table->map_sz), guint32(pages - 1));
+    if (beyond == 0) return true;
+    if (beyond < 0 || uint64_t(beyond) < pages) {
+        error = std::string("the page map of table ") + table->name + " is damaged";
+        return false;
     }
+    error = std::string("table ") + table->name + " lies partly beyond the end of the file (page " +
+            std::to_string(beyond) + " of " + std::to_string(pages) + "); the file is truncated";
+    return false;
 }
 
 void appendUtf8(std::string& out, uint32_t c) {
