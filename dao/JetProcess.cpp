@@ -21,6 +21,10 @@ constexpr int CatalogueTimeoutMs = 60000;
 constexpr int DefaultIdleTimeoutMs = 120000;  // no output for this long: the reader is stuck
 constexpr rlim_t ReaderMemoryLimit = rlim_t(16) << 30;
 constexpr size_t KeptErrorBytes = 16384;
+// The reader runs ahead of the engine by up to this much: with the default
+// 64 KiB pipe the two would take turns instead of working side by side.
+constexpr int ReaderPipeBytes = 1 << 20;
+constexpr size_t ReadChunkBytes = 256 * 1024;
 
 int idleTimeoutMs() {
     bool ok = false;
@@ -95,6 +99,7 @@ public:
     ReaderProcess(const QString& program, const QStringList& args) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw DAOException("The database reader cannot be started: " + errnoText());
+        ::fcntl(out[0], F_SETPIPE_SZ, ReaderPipeBytes);  // a smaller pipe only costs time
         if (pipe2(err, O_CLOEXEC) != 0) {
             ::close(out[0]);
             ::close(out[1]);
@@ -140,7 +145,7 @@ public:
 
     // Passes standard output to `consume` as it arrives; false on timeout.
     bool pump(int idleTimeoutMs, const std::function<void(const char*, size_t)>& consume) {
-        char chunk[65536];
+        std::vector<char> chunk(ReadChunkBytes);
         while (outFd_ >= 0 || errFd_ >= 0) {
             pollfd fds[2];
             int n = 0;
@@ -151,16 +156,16 @@ public:
             if (ready <= 0) return false;
             for (int i = 0; i < n; ++i) {
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+                ssize_t got = ::read(fds[i].fd, chunk.data(), chunk.size());
                 if (got < 0 && errno == EINTR) continue;
                 const bool isOut = fds[i].fd == outFd_;
                 if (got <= 0) {
                     ::close(fds[i].fd);
                     (isOut ? outFd_ : errFd_) = -1;
                 } else if (isOut) {
-                    consume(chunk, size_t(got));
+                    consume(chunk.data(), size_t(got));
                 } else {
-                    errors_.append(chunk, size_t(got));
+                    errors_.append(chunk.data(), size_t(got));
                     if (errors_.size() > KeptErrorBytes) errors_.erase(0, errors_.size() - KeptErrorBytes);
                 }
             }

@@ -17,7 +17,9 @@ namespace jetreader {
 namespace {
 
 constexpr int RowOffsetMask = 0x1fff;
-constexpr size_t OutputChunk = 1 << 20;
+// Written in pieces the engine's pipe holds several of, so this process goes
+// on reading while the engine takes in what it wrote.
+constexpr size_t OutputChunk = 64 * 1024;
 const char* const TruncatedFile = "the file is truncated (parts of it are missing)";
 
 struct MdbCloser {

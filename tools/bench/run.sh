@@ -74,6 +74,8 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.address")
 # measure OUTFILE CMD...: runs CMD, leaves "seconds maxrss-kB" in $last_time/$last_kb.
 measure() {
     local out=$1; shift
+    # Dirty pages an earlier step left would be written out during this one.
+    sync
     if ! /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out" 2>"$work/stderr"; then
         echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1
     fi

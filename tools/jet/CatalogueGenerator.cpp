@@ -216,7 +216,7 @@ private:
         for (int p = 1; p <= artists_; ++p) {
             if (p % 9 == 0) {
                 std::string name = Ensembles[size_t(p / 9) % Ensembles.size()];
-                if (p / 9 >= int(Ensembles.size())) name += " " + std::to_string(p / 9);
+                if (p / 9 >= int(Ensembles.size())) name.append(" ").append(std::to_string(p / 9));
                 row("ArtistPerson", {num(p), txt(name), txt(sortTitle(name))});
                 names_.push_back(name);
                 sortNames_.push_back(sortTitle(name));
