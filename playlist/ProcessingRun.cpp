@@ -16,8 +16,10 @@ namespace {
 const QString kAlbumsLog = QStringLiteral("frmMain.ProcessAlbums");
 const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
 // Exports asked of the host ahead of the playlist being read, so the host
-// writes the next playlists while the program copies this one's files.
-constexpr size_t kExportsAhead = 16;
+// writes the next playlists while the program copies this one's files. With
+// many small playlists the calls are cheap next to their round trips; more
+// of them in flight let the host and the bus take them back to back.
+constexpr size_t kExportsAhead = 64;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
