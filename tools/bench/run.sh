@@ -183,7 +183,10 @@ names=("" "1 start-up to the six counts" "2 all albums, album folders, abs" "3 a
        "4 all playlists via host, abs+cp")
 for n in $sizes; do
     db=$(catalogue_for "$n"); audio=$(audio_for "$n"); bytes=$(stat -c %s "$db")
-    cat "$db" >/dev/null  # the file is read from the page cache by every contender alike
+    # The catalogue and the audio files are read from the page cache by every
+    # contender alike, not from the disk by whichever comes first.
+    cat "$db" >/dev/null
+    find "$audio" -type f -print0 | xargs -0 -r cat >/dev/null
     measure /dev/null bash -c 'export_tables "$@"' _ "$db" Album Playlist
     floor_counts=$last_time
     for r in 1 2 3 4; do
