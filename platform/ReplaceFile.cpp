@@ -31,7 +31,6 @@ mode_t newFileMode() {
     return 0644;
 }
 
-
 bool writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -137,11 +136,6 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     const QByteArray targetName = QFile::encodeName(target);
     if (holdsExactly(targetName, bytes))
         return true;
-    switch (writeNewFile(targetName, bytes, error)) {
-    case NewFile::Written: return true;
-    case NewFile::Failed: return false;
-    case NewFile::Exists: break;
-    }
     return replaceExistingFile(targetName, bytes, error);
 }
 

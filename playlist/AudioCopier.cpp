@@ -16,7 +16,8 @@ constexpr size_t kQueued = 256;
 constexpr size_t kHandedOver = 32;
 }  // namespace
 
-TAudioCopier::TAudioCopier(const QString& folder) : folder_(folder), worker_([this] { work(); }) {}
+TAudioCopier::TAudioCopier(const QString& folder)
+    : folder_(folder), folderPrefix_(platform::joinHostPath(folder, QString())), worker_([this] { work(); }) {}
 
 TAudioCopier::~TAudioCopier() {
     handOver();
@@ -80,9 +81,9 @@ bool TAudioCopier::copyOne(const QString& trackPath) {
     if (present_.contains(name))
         return false;
     bool copied = false;
-    if (!QFileInfo(platform::joinHostPath(folder_, name)).isFile()) {
+    if (!QFileInfo(folderPrefix_ + name).isFile()) {
         try {
-            copied = ShellCopyToFolder(trackPath, platform::joinHostPath(folder_, QString())).isEmpty();
+            copied = ShellCopyToFolder(trackPath, folderPrefix_).isEmpty();
         } catch (const std::exception&) {
             copied = false;
         }

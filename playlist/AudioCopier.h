@@ -33,6 +33,7 @@ private:
     bool copyOne(const QString& trackPath);
 
     const QString folder_;
+    const QString folderPrefix_;  // the folder with its separator, for the names in it
     std::vector<QString> pending_;  // asked for, not yet queued; the caller's thread only
     std::mutex mutex_;
     std::condition_variable work_;  // something queued, or quitting

@@ -3,6 +3,7 @@
 #include "playlist/AudioCopier.h"
 #include "catalogue/ZEM_classes.h"
 #include "platform/PathForms.h"
+#include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFile>

@@ -3,7 +3,6 @@
 // duplicate check, copying audio files into the selected folder, writing
 // the file in the chosen encoding and the summary rows.
 
-#include "platform/ReplaceFile.h"
 #include "playlist/RunReporter.h"
 #include "playlist/StringSet.h"
 
@@ -26,7 +25,6 @@ private:
     QString path_;
     QString reason_;
 };
-
 
 class TPlaylistOutput {
 public:

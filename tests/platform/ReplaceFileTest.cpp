@@ -1,0 +1,63 @@
+#include "platform/ReplaceFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace zemtest;
+
+namespace {
+
+class ReplaceFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(ReplaceFile, NewFilesGetTheCreationMaskAndUnchangedFilesAreLeftAlone) {
+    const QString path = dir.path() + "/a.m3u";
+    const mode_t mask = ::umask(027);
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(path, "one\r\n", error)) << error.toStdString();
+    ::umask(mask);
+    EXPECT_EQ(readFile(path), QByteArray("one\r\n"));
+    struct stat first {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &first), 0);
+    EXPECT_EQ(first.st_mode & 0777, 0640u);
+
+    ASSERT_TRUE(ReplaceFileContents(path, "one\r\n", error));
+    struct stat same {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &same), 0);
+    EXPECT_EQ(same.st_ino, first.st_ino) << "the same bytes are not written again";
+
+    for (const QByteArray& changed : {QByteArray("one\r\ntwo\r\n"), QByteArray("ONE\r\n"), QByteArray()}) {
+        ASSERT_TRUE(ReplaceFileContents(path, changed, error));
+        EXPECT_EQ(readFile(path), changed);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"a.m3u"}));
+}
+
+TEST_F(ReplaceFile, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
+    const QString real = dir.path() + "/real.m3u";
+    const QString link = dir.path() + "/link.m3u";
+    writeFile(real, "old\r\n");
+    QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_TRUE(QFile::link(real, link));
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(link, "new\r\n", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), QByteArray("new\r\n"));
+    const auto permissions = QFile::permissions(real);
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadGroup));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::WriteGroup));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::ReadOther)) << "the old file's mode, not a default one";
+    EXPECT_FALSE(ReplaceFileContents(dir.path() + "/missing/x.m3u", "x", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"link.m3u", "real.m3u"}))
+        << "no temporary file is left";
+}
+
+}  // namespace
