@@ -1,5 +1,7 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/SystemInfo.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,24 +15,6 @@ namespace {
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-// Permissions a new file gets from the user's file-creation mask. The mask is
-// read from /proc: setting it to read it back would, for a moment, give files
-// that other threads create no mask at all.
-mode_t newFileMode() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const mode_t mask = mode_t(line.mid(6).trimmed().toUInt(&ok, 8));
-                if (ok)
-                    return 0666 & ~mask;
-            }
-        }
-    }
-    return 0644;
-}
-
 bool writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -42,6 +26,24 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Reads an open file to its end; false with errno set when a read fails.
+bool readToEnd(int fd, qsizetype expectedSize, QByteArray& bytes) {
+    bytes.resize(qMax<qsizetype>(expectedSize + 1, 4096));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            return false;
+        got += qMax<ssize_t>(n, 0);
+    }
+    bytes.truncate(got);
+    return true;
+}
+
 // Whether the file already holds exactly these bytes (a run made again over
 // an unchanged catalogue): then there is nothing to write.
 bool holdsExactly(const QByteArray& targetName, const QByteArray& bytes) {
@@ -49,17 +51,11 @@ bool holdsExactly(const QByteArray& targetName, const QByteArray& bytes) {
     if (fd < 0)
         return false;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size();
-    QByteArray current(same ? bytes.size() : 0, Qt::Uninitialized);
-    for (qsizetype got = 0; same && got < current.size();) {
-        const ssize_t n = ::read(fd, current.data() + got, size_t(current.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        same = n > 0;
-        got += same ? n : 0;
-    }
+    QByteArray current;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
+                      readToEnd(fd, st.st_size, current) && current == bytes;
     ::close(fd);
-    return same && current == bytes;
+    return same;
 }
 
 enum class NewFile { Written, Exists, Failed };
@@ -101,7 +97,7 @@ bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, 
         return false;
     };
     struct stat old {};
-    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
+    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~platform::fileCreationMask());
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
     if (!writeAll(fd, bytes))
@@ -139,3 +135,19 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     return replaceExistingFile(targetName, bytes, error);
 }
 
+
+bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    int code = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (code == 0 && !readToEnd(fd, st.st_size, bytes))
+        code = errno;
+    ::close(fd);
+    if (code != 0)
+        error = systemError(code);
+    return code == 0;
+}

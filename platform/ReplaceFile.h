@@ -1,5 +1,6 @@
 #pragma once
-// Writing a whole file so that its old contents are never lost half-way.
+// Reading a whole file, and writing one so that its old contents are never
+// lost half-way.
 
 #include <QByteArray>
 #include <QString>
@@ -9,3 +10,6 @@
 // removed when that fails); a file that already holds the bytes is left as it
 // is. A link is followed. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
+
+// The whole contents of a file; false with the reason when it cannot be read.
+bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error);

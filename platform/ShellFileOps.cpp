@@ -1,6 +1,7 @@
 #include "platform/ShellFileOps.h"
 
 #include "platform/PathForms.h"
+#include "platform/SystemInfo.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -102,12 +103,18 @@ std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
         ::close(in);
         return std::nullopt;
     }
-    const int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // The copy gets the source's permissions. When the creation mask leaves
+    // them as they are, they are given at creation; otherwise the copy is
+    // made private and its mode set afterwards.
+    const mode_t mode = st.st_mode & 07777;
+    const bool modeAtCreation = (mode & 07000) == 0 && (mode & fileCreationMask()) == 0;
+    const int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                           modeAtCreation ? mode : mode_t(S_IRUSR | S_IWUSR));
     if (out < 0) {
         ::close(in);
         return std::nullopt;
     }
-    int code = ::fchmod(out, st.st_mode & 07777) == 0 && copyContents(in, out) ? 0 : errno;
+    int code = (modeAtCreation || ::fchmod(out, mode) == 0) && copyContents(in, out) ? 0 : errno;
     if (::close(out) != 0 && code == 0)
         code = errno;
     ::close(in);
@@ -116,10 +123,18 @@ std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
     return codeForError(std::error_code(code, std::generic_category()));
 }
 
+bool isCopyablePath(const QString& path) { return !path.isEmpty() && !isWindowsFormPath(path); }
+
 }  // namespace
 
+std::optional<int> shellCopyToFreeName(const QString& source, const QString& dest) {
+    if (!isCopyablePath(source) || !isCopyablePath(dest))
+        return std::nullopt;
+    return copyToFreeName(toFsPath(source), toFsPath(dest));
+}
+
 int shellCopy(const QString& source, const QString& target) {
-    if (source.isEmpty() || isWindowsFormPath(source) || target.isEmpty() || isWindowsFormPath(target))
+    if (!isCopyablePath(source) || !isCopyablePath(target))
         return source.isEmpty() ? ShellResult::FileNotFound : ShellResult::PathNotFound;
     const fs::path src = withoutTrailingSlashes(source);
     if (target.endsWith(QLatin1Char('/'))) {

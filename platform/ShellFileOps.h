@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 namespace ShellResult {
@@ -22,6 +24,13 @@ constexpr int SameFile = 113;
 // name. Otherwise target is the name of the copy. Missing folders are
 // created and existing files replaced.
 int shellCopy(const QString& source, const QString& target);
+
+// The usual copy of a run in a few system calls: a regular file copied to a
+// name that is still free. Nothing is done, and nullopt returned, when the
+// source is not a regular file that can be opened, the name is taken or the
+// folder is missing (shellCopy tells those cases apart); otherwise the result
+// of the copy.
+std::optional<int> shellCopyToFreeName(const QString& source, const QString& dest);
 
 // Deletes a file, or a folder with everything in it.
 int shellDelete(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
@@ -45,6 +46,24 @@ QString documentsFolder() {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
+}
+
+mode_t fileCreationMask() {
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const mode_t value = mode_t(line.mid(6).trimmed().toUInt(&ok, 8));
+                    if (ok)
+                        return value;
+                }
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
 }
 
 }  // namespace platform

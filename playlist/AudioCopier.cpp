@@ -1,6 +1,7 @@
 #include "playlist/AudioCopier.h"
 
 #include "platform/PathForms.h"
+#include "platform/ShellFileOps.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFileInfo>
@@ -14,6 +15,14 @@ constexpr size_t kQueued = 256;
 // Copies are handed to the worker in groups, so the queue's lock is taken
 // once a group rather than once a file.
 constexpr size_t kHandedOver = 32;
+
+// Whether a copy of the track keeps the name the folder is checked for: the
+// name is the path's last part after a "/".
+bool keepsName(const QString& trackPath, const QString& name) {
+    const qsizetype cut = trackPath.size() - name.size() - 1;
+    return !name.isEmpty() && cut >= 0 && trackPath.at(cut) == QLatin1Char('/');
+}
+
 }  // namespace
 
 TAudioCopier::TAudioCopier(const QString& folder)
@@ -80,6 +89,17 @@ bool TAudioCopier::copyOne(const QString& trackPath) {
     const QString name = platform::fileNamePart(trackPath);
     if (present_.contains(name))
         return false;
+    // Most names are still free: the copy is tried first, and the name is
+    // looked at only when it turns out to be taken. This holds when the copy
+    // keeps the name the folder is checked for.
+    if (keepsName(trackPath, name)) {
+        if (const std::optional<int> result = platform::shellCopyToFreeName(trackPath, folderPrefix_ + name)) {
+            if (*result != platform::ShellResult::Ok)
+                return false;
+            present_.insert(name);
+            return true;
+        }
+    }
     bool copied = false;
     if (!QFileInfo(folderPrefix_ + name).isFile()) {
         try {

@@ -34,12 +34,10 @@ QString foldedKey(const QString& line) {
 QByteArray readWholeFile(const QString& path) {
     if (platform::isWindowsFormPath(path))
         throw PlaylistFileError(path, QStringLiteral("No such file or directory"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlaylistFileError(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        throw PlaylistFileError(path, file.errorString());
+    QByteArray bytes;
+    QString error;
+    if (!ReadFileContents(path, bytes, error))
+        throw PlaylistFileError(path, error);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "playlist/ProcessingRun.h"
 
 #include "host/TDataServer.h"
+#include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
@@ -319,11 +320,11 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
 }
 
 void TProcessingRun::readExport(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlaylistFileError(path, file.errorString());
-    const QStringList lines = SplitLines(DecodeByMark(file.readAll(), TMissingMark::Utf8));
-    file.close();
+    QByteArray bytes;
+    QString error;
+    if (!ReadFileContents(path, bytes, error))
+        throw PlaylistFileError(path, error);
+    const QStringList lines = SplitLines(DecodeByMark(bytes, TMissingMark::Utf8));
     for (const QString& line : lines) {
         Output.AddTrackLine(TPlaylistOutput::TrackLine(line, reporter_.RelativePath()));
         Output.CopyAudioFile(line);

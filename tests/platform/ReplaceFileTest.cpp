@@ -60,4 +60,38 @@ TEST_F(ReplaceFile, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
         << "no temporary file is left";
 }
 
+TEST_F(ReplaceFile, ReadingGivesTheWholeFileOrTheReason) {
+    QByteArray big(100000, 'a');
+    for (int i = 0; i < big.size(); i += 97)
+        big[i] = char('0' + i % 10);
+    const struct {
+        const char* label;
+        QString path;
+        QByteArray contents;  // written first unless empty
+        bool readable;
+    } cases[] = {
+        {"empty file", dir.path() + "/empty.m3u", QByteArray(), true},
+        {"large file", dir.path() + "/big.m3u", big, true},
+        {"missing file", dir.path() + "/missing.m3u", QByteArray(), false},
+        {"folder", dir.path(), QByteArray(), false},
+    };
+    writeFile(dir.path() + "/empty.m3u", QByteArray());
+    for (const auto& c : cases) {
+        if (!c.contents.isEmpty())
+            writeFile(c.path, c.contents);
+        QByteArray bytes("stale");
+        QString error;
+        EXPECT_EQ(ReadFileContents(c.path, bytes, error), c.readable) << c.label;
+        if (c.readable)
+            EXPECT_EQ(bytes, c.contents) << c.label;
+        else
+            EXPECT_FALSE(error.isEmpty()) << c.label;
+    }
+    // A file whose size the system reports as 0 is still read to its end.
+    QByteArray status;
+    QString error;
+    ASSERT_TRUE(ReadFileContents("/proc/self/status", status, error)) << error.toStdString();
+    EXPECT_TRUE(status.contains("Umask:"));
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "util/ZEMfunctions.h"
+#include "platform/ShellFileOps.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDesktopServices>
@@ -91,17 +92,46 @@ TEST_F(ShellOperationsTest, CopyResultsAndCopies) {
 }
 
 TEST_F(ShellOperationsTest, CopiesKeepTheSourcesPermissions) {
-    writeText(root + "/src/tool.sh", "#!/bin/sh");
-    QFile::setPermissions(root + "/src/tool.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup);
-    QDir().mkpath(root + "/named");
-    for (const QString& target : {root + "/slashed/", root + "/named"}) {
-        ASSERT_EQ(ShellCopyToFolder(root + "/src/tool.sh", target), QString()) << target.toStdString();
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(target + "/tool.sh").constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0740u) << target.toStdString();
-        EXPECT_EQ(readText(target + "/tool.sh"), "#!/bin/sh");
+    // Modes the creation mask leaves alone and modes it would cut down.
+    for (const mode_t mode : {mode_t(0740), mode_t(0666), mode_t(0604), mode_t(0755)}) {
+        const QString source = root + QString("/src/%1/tool.sh").arg(mode, 0, 8);
+        writeText(source, "#!/bin/sh");
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), mode), 0);
+        const QString folder = root + QString("/copies-%1").arg(mode, 0, 8);
+        QDir().mkpath(folder + "/named");
+        for (const QString& target : {folder + "/slashed/", folder + "/named"}) {
+            ASSERT_EQ(ShellCopyToFolder(source, target), QString()) << target.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target + "/tool.sh").constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << target.toStdString();
+            EXPECT_EQ(readText(target + "/tool.sh"), "#!/bin/sh");
+        }
     }
+}
+
+TEST_F(ShellOperationsTest, CopyToAFreeNameLeavesEverythingElseToTheGeneralCopy) {
+    writeText(root + "/src/song.mp3", "audio");
+    writeText(root + "/out/taken.mp3", "old audio");
+    QDir().mkpath(root + "/src/folder.mp3");
+    const struct {
+        const char* label;
+        QString source;
+        QString dest;
+        std::optional<int> expected;
+    } cases[] = {
+        {"free name", root + "/src/song.mp3", root + "/out/song.mp3", platform::ShellResult::Ok},
+        {"taken name", root + "/src/song.mp3", root + "/out/taken.mp3", std::nullopt},
+        {"missing source", root + "/src/none.mp3", root + "/out/none.mp3", std::nullopt},
+        {"source is a folder", root + "/src/folder.mp3", root + "/out/folder.mp3", std::nullopt},
+        {"missing folder", root + "/src/song.mp3", root + "/nowhere/song.mp3", std::nullopt},
+        {"windows source", R"(C:\Music\song.mp3)", root + "/out/song2.mp3", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::shellCopyToFreeName(c.source, c.dest), c.expected) << c.label;
+    EXPECT_EQ(readText(root + "/out/song.mp3"), "audio");
+    EXPECT_EQ(readText(root + "/out/taken.mp3"), "old audio");
+    EXPECT_EQ(QDir(root + "/out").entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(root + "/nowhere"));
 }
 
 TEST_F(ShellOperationsTest, CopyIntoAFolderWithoutPermissionIsDenied) {

@@ -2,10 +2,11 @@
 // The host's playlist export: the audio file paths of one catalogue playlist,
 // in playlist order, one per line.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
-#include <memory>
 
-class DAODatabase;
+#include <vector>
 
 class CataloguePlaylistExporter {
 public:
@@ -15,8 +16,15 @@ public:
     QString Export(int playlistId, const QString& fileName);
 
 private:
-    DAODatabase& database();
+    // The playlists and the lines of their tracks, read from the catalogue
+    // at the first export: a client asks for one playlist after another, and
+    // a query for each cost more than writing its file.
+    void loadPlaylists();
+    QByteArray exportText(int playlistId) const;
+
     QString catalogue_;
     QString audioFolder_;
-    std::unique_ptr<DAODatabase> db_;
+    bool loaded_ = false;
+    QHash<int, QByteArray> trackLines_;  // TrackID -> its audio paths, each ending in CR LF
+    QHash<int, std::vector<int>> playlistTracks_;  // PlaylistID -> TrackIDs in playlist order
 };
