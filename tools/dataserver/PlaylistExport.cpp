@@ -52,7 +52,8 @@ void CataloguePlaylistExporter::loadPlaylists() {
     auto db = engine.OpenDatabase(catalogue_);
     QHash<int, QByteArray> trackLines;
     QHash<int, std::vector<int>> playlistTracks;
-    auto links = db->OpenRecordset(QStringLiteral("SELECT TrackID, Folder, Filename FROM AudioFileLink;"));
+    auto links = db->OpenRecordset(QStringLiteral(
+        "SELECT TrackID, Folder, Filename FROM AudioFileLink WHERE TrackID IN (SELECT TrackID FROM PlaylistTrack);"));
     for (; !links->GetEOF(); links->MoveNext()) {
         const QString path = CombineAudioPath(audioFolder_, links->GetCollect("Folder").toText(),
                                               links->GetCollect("Filename").toText());

@@ -25,6 +25,6 @@ private:
     QString catalogue_;
     QString audioFolder_;
     bool loaded_ = false;
-    QHash<int, QByteArray> trackLines_;  // TrackID -> its audio paths, each ending in CR LF
+    QHash<int, QByteArray> trackLines_;  // TrackID of a playlist entry -> its audio paths, each ending in CR LF
     QHash<int, std::vector<int>> playlistTracks_;  // PlaylistID -> TrackIDs in playlist order
 };
