@@ -50,24 +50,28 @@ void CataloguePlaylistExporter::loadPlaylists() {
         return;
     DAOLocalEngine engine;
     auto db = engine.OpenDatabase(catalogue_);
-    QHash<int, QByteArray> trackLines;
     QHash<int, std::vector<int>> playlistTracks;
-    auto links = db->OpenRecordset(QStringLiteral(
-        "SELECT TrackID, Folder, Filename FROM AudioFileLink WHERE TrackID IN (SELECT TrackID FROM PlaylistTrack);"));
-    for (; !links->GetEOF(); links->MoveNext()) {
-        const QString path = CombineAudioPath(audioFolder_, links->GetCollect("Folder").toText(),
-                                              links->GetCollect("Filename").toText());
-        trackLines[links->GetCollect("TrackID").toInt()] += path.toUtf8() + "\r\n";
-    }
     auto playlists = db->OpenRecordset(QStringLiteral("SELECT PlaylistID FROM Playlist;"));
     for (; !playlists->GetEOF(); playlists->MoveNext())
         playlistTracks.insert(playlists->GetCollect("PlaylistID").toInt(), {});
+    QHash<int, QByteArray> trackLines;  // first the tracks the playlists hold, then their lines
     auto entries = db->OpenRecordset(QStringLiteral(
         "SELECT PlaylistID, TrackID FROM PlaylistTrack ORDER BY PlaylistID, [Index], TrackID;"));
     for (; !entries->GetEOF(); entries->MoveNext()) {
         const auto playlist = playlistTracks.find(entries->GetCollect("PlaylistID").toInt());
-        if (playlist != playlistTracks.end())
-            playlist->push_back(entries->GetCollect("TrackID").toInt());
+        if (playlist == playlistTracks.end())
+            continue;
+        const int track = entries->GetCollect("TrackID").toInt();
+        playlist->push_back(track);
+        trackLines.insert(track, QByteArray());
+    }
+    auto links = db->OpenRecordset(QStringLiteral("SELECT TrackID, Folder, Filename FROM AudioFileLink;"));
+    for (; !links->GetEOF(); links->MoveNext()) {
+        const auto lines = trackLines.find(links->GetCollect("TrackID").toInt());
+        if (lines != trackLines.end())
+            *lines += CombineAudioPath(audioFolder_, links->GetCollect("Folder").toText(),
+                                       links->GetCollect("Filename").toText()).toUtf8() +
+                      "\r\n";
     }
     trackLines_ = std::move(trackLines);
     playlistTracks_ = std::move(playlistTracks);
