@@ -99,46 +99,51 @@ TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
     host = bus().startHost({"--database", file, "--audio-folder", "/music/"});
     ASSERT_TRUE(host);
 
-    // the expected lines, read with mdbtools
+    // the expected lines of each playlist, read with mdbtools
     const auto entries = jettest::mdbExport(file.toStdString(), "PlaylistTrack");
     const auto links = jettest::mdbExport(file.toStdString(), "AudioFileLink");
     std::multimap<std::string, std::pair<std::string, std::string>> linksByTrack;
     for (const auto& l : links.rows)
         linksByTrack.emplace(l[0], std::make_pair(l[1], l[2]));
-    std::vector<std::pair<int, std::string>> ofFirst;
-    for (const auto& e : entries.rows)
-        if (e[0] == "1")
-            ofFirst.emplace_back(std::stoi(e[2]), e[1]);
-    std::stable_sort(ofFirst.begin(), ofFirst.end());
-    QStringList expected;
-    for (const auto& [index, track] : ofFirst) {
-        auto range = linksByTrack.equal_range(track);
-        for (auto it = range.first; it != range.second; ++it) {
-            const QString folder = QString::fromStdString(it->second.first);
-            const QString name = QString::fromStdString(it->second.second);
-            const bool absolute = folder.startsWith("D:\\") || folder.startsWith("/");
-            expected << (absolute ? folder + name : "/music/" + folder + name);
+    const auto expectedLines = [&](int playlist) {
+        std::vector<std::pair<int, std::string>> ofPlaylist;
+        for (const auto& e : entries.rows)
+            if (e[0] == std::to_string(playlist))
+                ofPlaylist.emplace_back(std::stoi(e[2]), e[1]);
+        std::stable_sort(ofPlaylist.begin(), ofPlaylist.end());
+        QStringList expected;
+        for (const auto& [index, track] : ofPlaylist) {
+            auto range = linksByTrack.equal_range(track);
+            for (auto it = range.first; it != range.second; ++it) {
+                const QString folder = QString::fromStdString(it->second.first);
+                const QString name = QString::fromStdString(it->second.second);
+                const bool absolute = folder.startsWith("D:\\") || folder.startsWith("/");
+                expected << (absolute ? folder + name : "/music/" + folder + name);
+            }
         }
-    }
-    ASSERT_FALSE(expected.isEmpty());
+        return expected;
+    };
 
     TDataServer server;
     server.ConnectToRunningInstance();
-    QString exportFile = dir.path() + "/export.m3u";
+    const QString exportFile = dir.path() + "/export.m3u";
     {
         QFile old(exportFile);  // longer old contents are cut off
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(64 * 1024, 'x'));
     }
-    server.GenerateM3UPlaylist(1, exportFile);
-    EXPECT_EQ(exportFile, dir.path() + "/export.m3u");
-    QFile written(exportFile);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray bytes = written.readAll();
-    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
-    lines.removeLast();
-    EXPECT_EQ(lines, expected);
+    for (int playlist = options.playlists; playlist >= 1; --playlist) {
+        QString written = exportFile;
+        server.GenerateM3UPlaylist(playlist, written);
+        EXPECT_EQ(written, exportFile);
+        const QByteArray bytes = readFile(exportFile);
+        ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+        lines.removeLast();
+        const QStringList expected = expectedLines(playlist);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(lines, expected) << "playlist " << playlist;
+    }
 
     QString unknown = dir.path() + "/unknown.m3u";
     try {
@@ -148,4 +153,19 @@ TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
         EXPECT_TRUE(e.message().contains("999")) << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.path() + "/unknown.m3u"));
+}
+
+TEST_F(StandInHost, APlaylistWithoutEntriesExportsAnEmptyList) {
+    const QString file = dir.path() + "/empty.mdb";
+    jet::CatalogueOptions options;
+    options.albums = 0;  // no tracks, so the playlists hold nothing
+    options.playlists = 2;
+    jet::generateCatalogue(file.toStdString(), options);
+    host = bus().startHost({"--database", file});
+    ASSERT_TRUE(host);
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    QString exportFile = dir.path() + "/export.m3u";
+    server.GenerateM3UPlaylist(2, exportFile);
+    EXPECT_EQ(readFile(exportFile), QByteArray("\xEF\xBB\xBF"));
 }
