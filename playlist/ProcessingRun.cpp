@@ -19,7 +19,8 @@ const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
 // Exports asked of the host ahead of the playlist being read, so the host
 // writes the next playlists while the program copies this one's files. With
 // many small playlists the calls are cheap next to their round trips; more
-// of them in flight let the host and the bus take them back to back.
+// of them in flight let the host and the bus take them back to back. They are
+// asked for in groups of half as many, so the bus's thread wakes once a group.
 constexpr size_t kExportsAhead = 64;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
@@ -253,6 +254,8 @@ TProcessingRun::PlaylistExport TProcessingRun::startExport(int PlaylistID) {
 }
 
 void TProcessingRun::startExportsAhead() {
+    if (exportsAhead_.size() > kExportsAhead / 2)
+        return;
     while (exportsAhead_.size() < kExportsAhead && nextPlaylist_ < expectedPlaylists_.size()) {
         try {
             exportsAhead_.push_back(startExport(expectedPlaylists_[nextPlaylist_]));
