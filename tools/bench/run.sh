@@ -45,8 +45,9 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j2 --target zemlisto-run catraxx-dataserver zem-gencatalogue zem-jetread >/dev/null
+cmake --build "$build" -j2 --target zemlisto-run catraxx-dataserver zem-gencatalogue zem-jetread zem-bench-buscalls >/dev/null
 run_bin="$build/bin/zemlisto-run"
+buscalls_bin="$build/tools/bench/zem-bench-buscalls"
 host_bin="$build/bin/catraxx-dataserver"
 gen_bin="$build/tools/jet/zem-gencatalogue"
 reader_bin=$(ls "$build/bin/zem-jetread" "$build/dao/zem-jetread" 2>/dev/null | head -1 || true)
@@ -162,6 +163,17 @@ copy_floor() {  # copy_floor LISTFILE
     copy_time=$last_time
 }
 
+# Run 4's host calls on their own: every playlist exported by a fresh host,
+# the first call (which has the host read the catalogue) timed apart.
+bus_calls() {  # bus_calls CATALOGUE AUDIO -> "first rest calls" in $bus_times
+    mdb-export -H "$1" Playlist | cut -d, -f1 >"$work/playlist-ids"
+    start_host "$1" "$2"
+    "$buscalls_bin" --export "$work/bus-export.m3u" <"$work/playlist-ids" >"$work/bus.out" 2>&1 ||
+        { cat "$work/bus.out" >&2; exit 1; }
+    stop_host
+    bus_times="$(awk '$1 == "first" { f = $2 } $1 == "rest" { print f, $3, $2 }' "$work/bus.out")"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # ---- the benchmark --------------------------------------------------------
@@ -174,6 +186,7 @@ echo "albums,run,seconds,peak_kb,host_peak_kb,floor_seconds,ratio,file_bytes,mem
 smallest=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
 for n in $sizes; do ensure_catalogue "$n"; done
 declare -A tables
+bus_lines=()
 for r in 1 2 3 4; do
     tables[$r]=$(discover_tables "$r" "$(catalogue_for "$smallest")" "$(audio_for "$smallest")")
 done
@@ -208,6 +221,12 @@ for n in $sizes; do
             "$((peak / 1024))" "$mem" | tee -a "$work/table"
         echo "$n,$r,$t,$kb,$hkb,$floor,$(ratio "$t" "$floor"),$bytes,$mem,${tables[$r]% }" >>"$csv"
     done
+    bus_calls "$db" "$audio"
+    read -r bus_first bus_rest bus_count <<<"$bus_times"
+    bus_lines+=("$(printf '%-7s the host reads the catalogue (first call) %.2f s, then %s calls take %.2f s' \
+        "$n" "$bus_first" "$bus_count" "$bus_rest")")
+    echo "$n,4-host-first-call,$bus_first,,,,,$bytes,," >>"$csv"
+    echo "$n,4-bus-calls,$bus_rest,,,,,$bytes,,$bus_count calls" >>"$csv"
 done
 
 largest=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -1)
@@ -220,6 +239,9 @@ if [ "$largest" != "$smallest" ]; then
         printf '  %-34s %s\n' "${names[$r]}" "x$(ratio "$b" "$a")"
     done
 fi
+echo
+echo "run 4's host calls alone (GenerateM3UPlaylist for every playlist, 64 in flight, no reading or copying):"
+printf '  %s\n' "${bus_lines[@]}"
 echo
 echo "floors: mdb-export of the tables each run reads (run 1: Album and Playlist only);"
 echo "        runs 3 and 4 add cp -n of the audio files they copy into one folder."
