@@ -6,6 +6,7 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestEnv.h"
 #include "tools/jet/CatalogueGenerator.h"
+#include "tools/jet/JetWriter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -155,17 +156,56 @@ TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
     EXPECT_FALSE(QFile::exists(dir.path() + "/unknown.m3u"));
 }
 
-TEST_F(StandInHost, APlaylistWithoutEntriesExportsAnEmptyList) {
-    const QString file = dir.path() + "/empty.mdb";
-    jet::CatalogueOptions options;
-    options.albums = 0;  // no tracks, so the playlists hold nothing
-    options.playlists = 2;
-    jet::generateCatalogue(file.toStdString(), options);
+TEST_F(StandInHost, ExportsFollowTheEntriesAsAJoinWould) {
+    using jet::ColumnKind;
+    using V = jet::Value;
+    const QString file = dir.path() + "/hand.mdb";
+    {
+        jet::JetWriter w(file.toStdString());
+        const int playlists = w.addTable("Playlist", {{"PlaylistID", ColumnKind::LongInteger}});
+        for (int id : {1, 2, 3})
+            w.addRow(playlists, {V::integer(id)});
+        const int entries = w.addTable("PlaylistTrack", {{"PlaylistID", ColumnKind::LongInteger},
+                                                         {"TrackID", ColumnKind::LongInteger},
+                                                         {"Index", ColumnKind::Integer}});
+        const std::vector<std::vector<V>> rows = {
+            {V::integer(1), V::integer(20), V::integer(2)},
+            {V::integer(1), V::integer(30), V::null()},      // no index: first
+            {V::integer(1), V::null(), V::integer(1)},       // no track: nothing
+            {V::integer(1), V::integer(10), V::integer(2)},  // same index: by track
+            {V::integer(1), V::integer(99), V::integer(3)},  // no audio file: nothing
+            {V::integer(2), V::integer(10), V::integer(1)},
+            {V::integer(7), V::integer(10), V::integer(1)},  // not a playlist of the catalogue
+        };
+        for (const auto& row : rows)
+            w.addRow(entries, row);
+        const int links = w.addTable("AudioFileLink", {{"TrackID", ColumnKind::LongInteger},
+                                                       {"Folder", ColumnKind::Text, 255},
+                                                       {"Filename", ColumnKind::Text, 255}});
+        w.addRow(links, {V::integer(20), V::text("/m/"), V::text("twenty.mp3")});
+        w.addRow(links, {V::integer(10), V::text("/m/"), V::text("ten.mp3")});
+        w.addRow(links, {V::integer(30), V::text("/m/"), V::text("thirty.mp3")});
+        w.addRow(links, {V::integer(10), V::text("/m/"), V::text("ten, second file.mp3")});
+        w.addRow(links, {V::null(), V::text("/m/"), V::text("nobody's.mp3")});
+        w.finish();
+    }
     host = bus().startHost({"--database", file});
     ASSERT_TRUE(host);
     TDataServer server;
     server.ConnectToRunningInstance();
-    QString exportFile = dir.path() + "/export.m3u";
-    server.GenerateM3UPlaylist(2, exportFile);
-    EXPECT_EQ(readFile(exportFile), QByteArray("\xEF\xBB\xBF"));
+    const struct {
+        int playlist;
+        QByteArray lines;
+    } cases[] = {
+        {1, "/m/thirty.mp3\r\n/m/ten.mp3\r\n/m/ten, second file.mp3\r\n/m/twenty.mp3\r\n"},
+        {2, "/m/ten.mp3\r\n/m/ten, second file.mp3\r\n"},
+        {3, ""},
+    };
+    for (const auto& c : cases) {
+        QString exportFile = dir.path() + QString("/export-%1.m3u").arg(c.playlist);
+        server.GenerateM3UPlaylist(c.playlist, exportFile);
+        EXPECT_EQ(readFile(exportFile), "\xEF\xBB\xBF" + c.lines) << "playlist " << c.playlist;
+    }
+    QString unlisted = dir.path() + "/export-7.m3u";
+    EXPECT_THROW(server.GenerateM3UPlaylist(7, unlisted), DataServerError);
 }
