@@ -77,10 +77,16 @@ measure() {
     local out=$1; shift
     # Dirty pages an earlier step left would be written out during this one.
     sync
-    if ! /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out" 2>"$work/stderr"; then
+    # The clock is read around the command, to the millisecond: time(1)'s
+    # own figure has 10 ms steps, too coarse for the small catalogue's runs.
+    local start end
+    start=$(date +%s%N)
+    if ! /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out" 2>"$work/stderr"; then
         echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1
     fi
-    read -r last_time last_kb <"$work/time"
+    end=$(date +%s%N)
+    last_time=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    read -r last_kb <"$work/time"
 }
 
 host_owned() {
