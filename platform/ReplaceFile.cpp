@@ -36,9 +36,10 @@ bool readToEnd(int fd, qsizetype expectedSize, QByteArray& bytes) {
         const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (n == 0)
             break;
-        if (n < 0 && errno != EINTR)
+        if (n > 0)
+            got += n;
+        else if (errno != EINTR)
             return false;
-        got += qMax<ssize_t>(n, 0);
     }
     bytes.truncate(got);
     return true;
@@ -97,7 +98,8 @@ bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, 
         return false;
     };
     struct stat old {};
-    const mode_t mode = ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~platform::fileCreationMask());
+    const mode_t mode =
+        ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~platform::fileCreationMask());
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
     if (!writeAll(fd, bytes))
@@ -135,6 +137,19 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     return replaceExistingFile(targetName, bytes, error);
 }
 
+bool WriteOverFile(const QString& path, const QByteArray& bytes, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    int code = writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        error = systemError(code);
+    return code == 0;
+}
 
 bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

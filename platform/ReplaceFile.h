@@ -11,5 +11,10 @@
 // is. A link is followed. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
 
+// Writes the bytes over a file's contents from its start and then cuts it to
+// their length; created when missing. For a short-lived file: cutting it
+// first would make ext4 flush it to disk on close. False with the reason.
+bool WriteOverFile(const QString& path, const QByteArray& bytes, QString& error);
+
 // The whole contents of a file; false with the reason when it cannot be read.
 bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error);

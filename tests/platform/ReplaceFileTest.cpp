@@ -60,6 +60,16 @@ TEST_F(ReplaceFile, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
         << "no temporary file is left";
 }
 
+TEST_F(ReplaceFile, WritingOverCutsTheOldContentsToTheNewLength) {
+    const QString path = dir.path() + "/export.m3u";
+    QString error;
+    ASSERT_TRUE(WriteOverFile(path, "a long first export\r\n", error)) << error.toStdString();
+    ASSERT_TRUE(WriteOverFile(path, "short\r\n", error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("short\r\n"));
+    EXPECT_FALSE(WriteOverFile(dir.path() + "/missing/x.m3u", "x", error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(ReplaceFile, ReadingGivesTheWholeFileOrTheReason) {
     QByteArray big(100000, 'a');
     for (int i = 0; i < big.size(); i += 97)

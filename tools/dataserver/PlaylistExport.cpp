@@ -2,20 +2,14 @@
 
 #include "dao/DAOException.h"
 #include "dao/JetProcess.h"
+#include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <tuple>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
+#include <tuple>
 
 namespace {
 
@@ -72,29 +66,6 @@ void readColumns(const QString& reader, const QString& catalogue, const QString&
         names);
 }
 
-// Writes over the old contents and cuts the file to length afterwards:
-// truncating the (usually empty) file first would make ext4 flush it to disk
-// on close, only for the caller to delete it moments later.
-// Returns 0 or the errno of the failure.
-int writeOver(const QString& fileName, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
-    if (error == 0 && ::ftruncate(fd, bytes.size()) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-}
-
 }  // namespace
 
 CataloguePlaylistExporter::CataloguePlaylistExporter(const QString& catalogue, const QString& audioFolder)
@@ -149,9 +120,9 @@ void CataloguePlaylistExporter::loadPlaylists() {
     loaded_ = true;
 }
 
-QByteArray CataloguePlaylistExporter::exportText(int playlistId) const {
+QByteArray CataloguePlaylistExporter::exportText(const std::vector<int>& tracks) const {
     QByteArray text("\xEF\xBB\xBF");
-    for (const int track : playlistTracks_.value(playlistId))
+    for (const int track : tracks)
         text += trackLines_.value(track);
     return text;
 }
@@ -162,9 +133,12 @@ QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileNam
     } catch (const DAOException& e) {
         throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
     }
-    if (!playlistTracks_.contains(playlistId))
+    const auto tracks = playlistTracks_.constFind(playlistId);
+    if (tracks == playlistTracks_.constEnd())
         throw failure(QStringLiteral("Unknown playlist: PlaylistID %1 is not in the catalogue").arg(playlistId));
-    if (const int error = writeOver(fileName, exportText(playlistId)))
-        throw failure(QStringLiteral("Cannot write %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    // The host's export files are short-lived: they are written over, not cut first.
+    QString error;
+    if (!WriteOverFile(fileName, exportText(*tracks), error))
+        throw failure(QStringLiteral("Cannot write %1: %2").arg(fileName, error));
     return fileName;
 }

@@ -20,7 +20,7 @@ private:
     // at the first export: a client asks for one playlist after another, and
     // a query for each cost more than writing its file.
     void loadPlaylists();
-    QByteArray exportText(int playlistId) const;
+    QByteArray exportText(const std::vector<int>& tracks) const;
 
     QString catalogue_;
     QString audioFolder_;
