@@ -103,7 +103,8 @@ QString CommandLineHelp() {
         "  --selected TEXT        with --database: the selection, e.g. \"Album,1,2\"\n"
         "  --counts-only          print the six counts the window shows at start (one line each:\n"
         "                         action, tab, count) and write nothing; no --action needed\n"
-        "  --help                 this text\n\n"
+        "  --help                 this text\n"
+        "  --version              the program's version\n\n"
         "Each result row is printed as one tab-separated line: kind (0 default, 1 error, 2 notice),\n"
         "action, result, folder or file. Exit code: 0 no error rows, 1 some error rows, 2 could not start.\n");
 }

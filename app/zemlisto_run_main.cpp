@@ -1,4 +1,5 @@
 // zemlisto-run: ZEMlisto's processing run from the command line.
+#include "app/BuildInfo.h"
 #include "app/CommandLineRun.h"
 
 #include <QCoreApplication>
@@ -6,6 +7,10 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // no window, no screen: nothing to show
+    if (app.arguments().mid(1) == QStringList{QStringLiteral("--version")}) {
+        std::fprintf(stdout, "zemlisto-run %s\n", qPrintable(buildinfo::FileVersion()));
+        return 0;
+    }
     TCommandLineOptions options;
     bool help = false;
     const QString problem = ParseCommandLine(app.arguments().mid(1), options, help);

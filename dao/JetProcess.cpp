@@ -246,10 +246,17 @@ bool decodeCell(StreamDecoder& d, JetCell& cell) {
 QString JetReaderProgram() {
     const QString fromEnv = qEnvironmentVariable("ZEM_JETREAD");
     if (!fromEnv.isEmpty()) return executable(fromEnv) ? fromEnv : QString();
-    const QString beside = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath() + "/zem-jetread";
-    if (executable(beside)) return beside;
+    const QString programFolder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
+    for (const QString& candidate : {programFolder + QStringLiteral("/" ZEM_JETREAD_FROM_BINDIR),
+                                     programFolder + QStringLiteral("/zem-jetread")}) {
+        const QString path = QFileInfo(candidate).absoluteFilePath();
+        if (executable(path)) return path;
+    }
 #ifdef ZEM_JETREAD_BUILD_PATH
-    if (executable(ZEM_JETREAD_BUILD_PATH)) return ZEM_JETREAD_BUILD_PATH;
+    // Only programs of the build tree use its reader: an installed program
+    // that lost its own must fail, not quietly run a stale build.
+    if (programFolder.startsWith(QStringLiteral(ZEM_BUILD_TREE "/")) && executable(ZEM_JETREAD_BUILD_PATH))
+        return ZEM_JETREAD_BUILD_PATH;
 #endif
     return {};
 }

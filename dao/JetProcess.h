@@ -30,8 +30,10 @@ struct JetCell {
     uint32_t size = 0;
 };
 
-// The reader program: $ZEM_JETREAD, else zem-jetread beside the running
-// program, else the one of the build tree. Empty when none is executable.
+// The reader program: $ZEM_JETREAD, else the installed one (libexec, found
+// from the running program's folder), else zem-jetread beside the running
+// program, else, for a program of the build tree, the build tree's own.
+// Empty when none is executable.
 QString JetReaderProgram();
 
 // Both throw DAOException with a readable reason.

@@ -82,13 +82,21 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("catraxx-dataserver");
 
+    // --version with no value after it asks for this program's own version;
+    // with a value it is the text the server reports as its Version.
+    if (QCoreApplication::arguments().size() >= 2 && QCoreApplication::arguments().constLast() == QLatin1String("--version")) {
+        std::fprintf(stdout, "catraxx-dataserver %s\n", ZEM_FILE_VERSION);
+        return 0;
+    }
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
     parser.addOptions({
         {"database", "Catalogue file reported as Database (default: none open).", "FILE"},
         {"selected", "Text reported as SelectedRecords, e.g. \"Album,12,15\" (default: empty).", "TEXT"},
-        {"version", "Text reported as Version (default: 9.0.0.0).", "TEXT"},
+        {"version", "Text reported as Version (default: 9.0.0.0). Last and without a value:\n"
+                    "print this program's version.", "TEXT"},
         {"template-folder", "Folder reported as TemplateFolder.", "DIR"},
         {"audio-folder", "Write the host's default audio folder setting.", "DIR"},
         {"image-folder", "Write the host's default image folder setting.", "DIR"},
