@@ -227,8 +227,9 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
 }
 
 int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
-    dm.DataModuleCreate();
-    dm.SetPresenter(std::make_unique<TConsolePresenter>());
+    TFrontEnd console;
+    console.Presenter = [](const TDM&) { return std::make_unique<TConsolePresenter>(); };
+    dm.StartUp(std::move(console));
     dm.LogMode = dm.ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
 
     QString selectedRecords = o.Selected;

@@ -48,6 +48,18 @@ private:
     bool cancelled_ = false;
 };
 
+// The windows of the update check. The window's front end shows them; without
+// them (the command line) no notes are shown and no folder is chosen.
+class TUpdateWindows {
+public:
+    virtual ~TUpdateWindows() = default;
+    virtual void ShowReleaseNotes() = 0;
+    // The chosen folder, or "" when the user cancels.
+    virtual QString ChooseFolder(const QString& caption, const QString& startFolder) = 0;
+    // Runs the download while a progress window shows how it goes.
+    virtual TDownloadResult RunDownload(TFileDownload& download, const QString& address, const QString& target) = 0;
+};
+
 // Why an address cannot be downloaded ("" when it can): only web addresses can.
 QString DownloadAddressProblem(const QString& address);
 

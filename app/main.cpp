@@ -1,10 +1,10 @@
 // ZEMlisto: writes M3U playlists for the albums and playlists of the music
 // catalogue that the catalogue application has open.
 
+#include "app/WindowFrontEnd.h"
 #include "app/ZemApplication.h"
 #include "app/uDataModule.h"
 #include "app/uFrmMain.h"
-#include "dialogs/TSmoothMessageDialog.h"
 
 #include <cstdlib>
 
@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
 
     TDM dm;
     DM = &dm;
-    dm.DataModuleCreate();
-    dm.SetPresenter(std::make_unique<TSmoothMessagePresenter>(dm.SmdMaxWidth, dm.SmdMaxHeight));
+    dm.StartUp(WindowFrontEnd());
     InstallCrashReporter(dm.APPinformation.Data);
 
     int rc = 0;

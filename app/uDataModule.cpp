@@ -2,9 +2,9 @@
 
 #include "app/BuildInfo.h"
 #include "platform/PathForms.h"
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStyle>
 
 #include <cstdio>
 #include <sys/file.h>
@@ -56,7 +55,17 @@ QString TDM::ProgramNameFromExecutable(const QString& executablePath) {
 
 void TDM::SetPresenter(std::unique_ptr<TMessagePresenter> presenter) { presenter_ = std::move(presenter); }
 
+void TDM::SetUpdateWindows(std::unique_ptr<TUpdateWindows> windows) { updateWindows_ = std::move(windows); }
+
 // ---------------------------------------------------------------- creation
+
+void TDM::StartUp(TFrontEnd frontEnd) {
+    styleScrollBarExtent_ = std::move(frontEnd.StyleScrollBarExtent);
+    DataModuleCreate();
+    if (frontEnd.Presenter)
+        SetPresenter(frontEnd.Presenter(*this));
+    SetUpdateWindows(std::move(frontEnd.UpdateWindows));
+}
 
 void TDM::DataModuleCreate(void*) {
     FillNameAndStores();
@@ -149,8 +158,7 @@ void TDM::FillVersion() {
 
 void TDM::FillScreenMetrics() {
     // the command line runs without widgets, so there may be no style to ask
-    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    const int scrollExtent = widgets ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int scrollExtent = styleScrollBarExtent_ ? styleScrollBarExtent_() : 0;
     APPinformation.VerScrollBarWidth = scrollExtent;
     APPinformation.HorScrollBarWidth = scrollExtent;
     APPinformation.ScreenWidth = ScreenWidthPixels();

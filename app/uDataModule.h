@@ -6,6 +6,7 @@
 
 #include "app/AppRecords.h"
 #include "app/MessagePresenter.h"
+#include "app/UpdateCheck.h"
 #include "dao/DAO.h"
 #include "host/TDataServer.h"
 #include "platform/RegistryIniFile.h"
@@ -14,6 +15,20 @@
 #include <functional>
 #include <memory>
 
+class TDM;
+
+// What a front end (the window or the command line) hands the data module
+// when the program starts.
+struct TFrontEnd {
+    // How messages reach the user; made once the module knows the message
+    // dialog's limits.
+    std::function<std::unique_ptr<TMessagePresenter>(const TDM&)> Presenter;
+    // The update check's windows; none on the command line.
+    std::unique_ptr<TUpdateWindows> UpdateWindows;
+    // The widget style's scroll-bar width; none without widgets.
+    std::function<int()> StyleScrollBarExtent;
+};
+
 class TDM {
 public:
     TDM();
@@ -21,6 +36,8 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
+    // The program's start: the module is created and the front end's parts put in.
+    void StartUp(TFrontEnd frontEnd);
     void DataModuleCreate(void* Sender = nullptr);
     void DataModuleDestroy(void* Sender = nullptr);
 
@@ -47,6 +64,7 @@ public:
 
     void SetPresenter(std::unique_ptr<TMessagePresenter> presenter);
     TMessagePresenter* Presenter() const { return presenter_.get(); }
+    void SetUpdateWindows(std::unique_ptr<TUpdateWindows> windows);
 
     // The program's name as taken from an executable path.
     static QString ProgramNameFromExecutable(const QString& executablePath);
@@ -66,6 +84,7 @@ public:
 
     // Whether the computer is connected to the internet; the system's state when unset.
     std::function<bool()> WebConnect;
+
     // State of the last update check.
     QString UpdateURL;
     QString UpdateTarget;
@@ -106,6 +125,8 @@ private:
 
     std::shared_ptr<platform::RegistryHive> hive_;
     std::unique_ptr<TMessagePresenter> presenter_;
+    std::unique_ptr<TUpdateWindows> updateWindows_;
+    std::function<int()> styleScrollBarExtent_;
     bool reportingLogFailure_ = false;
 };
 

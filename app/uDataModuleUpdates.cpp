@@ -3,9 +3,6 @@
 
 #include "app/UpdateCheck.h"
 #include "app/uDataModule.h"
-#include "dialogs/uFolderDialog.h"
-#include "dialogs/uFrmDownloadProgress.h"
-#include "dialogs/uFrmUpdateInfo.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFileInfo>
@@ -46,7 +43,9 @@ void TDM::CheckForUpdates() {
     UpdateURL = info.UpdateURL;
     DeleteInfoFile();
 
-    const QString folder = ChooseFolder(QStringLiteral("Select folder for the updatefile"), DocumentsFolder(false));
+    const QString folder = updateWindows_ ? updateWindows_->ChooseFolder(QStringLiteral("Select folder for the updatefile"),
+                                                                         DocumentsFolder(false))
+                                          : QString();
     if (folder.isEmpty())
         return;
     UpdateTarget = UpdateTargetPath(folder, UpdateURL);
@@ -70,8 +69,8 @@ bool TDM::FetchInfoFile() {
 void TDM::DeleteInfoFile() { ShellDelete(APPinformation.INFfileName, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR); }
 
 void TDM::ShowReleaseNotes() {
-    auto* frmUpdateInfo = new TFrmUpdateInfo();
-    frmUpdateInfo->exec();
+    if (updateWindows_)
+        updateWindows_->ShowReleaseNotes();
 }
 
 void TDM::DownloadUpdateFile() {
@@ -88,15 +87,13 @@ void TDM::DownloadUpdateFile() {
         bool allow = true;
         if (QFileInfo::exists(UpdateTarget))
             WebCopyUPDCopyOverWrite(UpdateTarget, allow);
-        if (allow) {
+        if (allow && updateWindows_) {
             TFileDownload WebCopyUPD;
-            TFrmDownloadProgress progress(WebCopyUPD);
-            const TDownloadResult result = WebCopyUPD.Run(UpdateURL, UpdateTarget, &progress);
+            const TDownloadResult result = updateWindows_->RunDownload(WebCopyUPD, UpdateURL, UpdateTarget);
             if (result.Cancelled)
                 WebCopyUPDCopyCancel();
             else if (result.ErrorCode != 0)
                 WebCopyUPDErrorInfo(result.ErrorCode, result.ErrorText);
-            progress.Finish(!result.Cancelled && result.ErrorCode == 0);
         }
     }
     WebCopyUPDCopyDone();

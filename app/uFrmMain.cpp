@@ -7,6 +7,7 @@
 #include "playlist/ProcessingRun.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
 #include <QButtonGroup>

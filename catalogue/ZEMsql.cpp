@@ -2,6 +2,7 @@
 
 #include "platform/PathForms.h"
 #include "platform/ReplaceFile.h"
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "app/uDataModule.h"
 #include "dialogs/DialogSupport.h"
 #include "dialogs/uFrmUpdateInfo.h"
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
 #include <QCheckBox>

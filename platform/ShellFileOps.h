@@ -1,6 +1,5 @@
 #pragma once
-// Copying and deleting files and folders, and handing documents, addresses
-// and programs to the desktop, with the result codes of the Windows shell:
+// Copying and deleting files and folders with the result codes of the Windows shell:
 // 0 success, 2 file not found, 3 path not found, 5 access denied, 113 source
 // and target are the same file; any other failure gives the system's error
 // number. Paths in Windows form name no file here and fail as a missing path.
@@ -34,21 +33,5 @@ std::optional<int> shellCopyToFreeName(const QString& source, const QString& des
 
 // Deletes a file, or a folder with everything in it.
 int shellDelete(const QString& path);
-
-// Execution results as ShellExecute gives them: above 32 is success.
-namespace ShellExecResult {
-constexpr int Ok = 42;
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int AccessDenied = 5;
-constexpr int NoAssociation = 31;
-}  // namespace ShellExecResult
-
-// "open" a document or address with the desktop's default handler, or start
-// a program detached with params as its one argument (none when empty);
-// "explore" a folder in the file manager. The file may be enclosed in
-// double quotation marks. Whatever is missing (including a path in Windows
-// form) gives "file not found".
-int shellExecute(const QString& operation, const QString& file, const QString& params);
 
 }  // namespace platform

@@ -1,11 +1,7 @@
 #include "platform/SystemInfo.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -26,19 +22,6 @@ QString loginName() {
 
 QString productName() {
     return QSysInfo::prettyProductName();
-}
-
-QSize primaryScreenSize() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QSize();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize();
-}
-
-int scrollBarExtent() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return 0;
-    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 QString documentsFolder() {

@@ -1,14 +1,13 @@
 #pragma once
 // Free helper routines shared by every part of the program: shell file
-// operations and execution with readable error texts, packed version numbers,
-// delimited texts, audio paths, and facts about the system, the user and files.
+// operations with readable error texts, packed version numbers, delimited
+// texts, audio paths, and facts about the system, the user and files. What
+// needs the desktop is in ZEMdesktop.h.
 
 #include <QString>
 #include <QDateTime>
 #include <QVariant>
 #include <cstdint>
-
-class TAlbumItem;
 
 // Shell file-operation flags (values as the Windows shell defines them).
 constexpr int FOF_SILENT = 0x0004;
@@ -18,9 +17,6 @@ constexpr int FOF_NOCONFIRMMKDIR = 0x0200;
 QString FileOpErrorText(int code, bool aborted);
 QString ShellDelete(const QString& path, int flags);
 QString ShellCopyToFolder(const QString& source, const QString& target);
-bool ShellExecuteParams(const QString& operation, const QString& file, const QString& params,
-                        int showCmd, QString& errorText);
-bool ShellExecuteFile(const QString& operation, const QString& file, int showCmd, QString& errorText);
 
 QString VersionToText(int packed, int parts);
 int VersionToNumber(const QString& text);
@@ -32,7 +28,6 @@ QString CombineAudioPath(const QString& baseFolder, const QString& folder, const
 
 QString RunningProgramPath(const QString& programFileName);
 
-void FillImageInfo(TAlbumItem& item);
 QString ImageTypeText(int type);
 
 QString VariantToText(const QVariant& value);  // null or empty value: ""
@@ -48,8 +43,6 @@ bool IsWindows7();
 bool IsWindowsVista();
 QString LocalComputerName();
 QString LocalUserName();
-int ScreenHeightPixels();
-int ScreenWidthPixels();
 
 // Date helpers for the program's double dates (days since 1899-12-30).
 double DateToDouble(const QDateTime& dt);

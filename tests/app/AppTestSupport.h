@@ -3,6 +3,7 @@
 // data module created as the program creates it, and a presenter that records
 // every message before the real dialog shows it.
 
+#include "app/WindowFrontEnd.h"
 #include "app/uDataModule.h"
 #include "dialogs/TSmoothMessageDialog.h"
 #include "tests/support/DialogAnswerer.h"
@@ -33,10 +34,13 @@ struct DataModuleFixture {
     explicit DataModuleFixture(const QString& executableName = "ZEMlisto") {
         dm.ExecutablePath = home.path() + "/bin/" + executableName;
         DM = &dm;
-        dm.DataModuleCreate();
-        auto p = std::make_unique<RecordingPresenter>(dm.SmdMaxWidth, dm.SmdMaxHeight);
-        presenter = p.get();
-        dm.SetPresenter(std::move(p));
+        TFrontEnd frontEnd = WindowFrontEnd();
+        frontEnd.Presenter = [this](const TDM& module) -> std::unique_ptr<TMessagePresenter> {
+            auto p = std::make_unique<RecordingPresenter>(module.SmdMaxWidth, module.SmdMaxHeight);
+            presenter = p.get();
+            return p;
+        };
+        dm.StartUp(std::move(frontEnd));
     }
     ~DataModuleFixture() { DM = nullptr; }
 

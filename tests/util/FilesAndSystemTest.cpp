@@ -1,4 +1,5 @@
 #include "catalogue/ZEM_classes.h"
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 #include "tests/support/TestEnv.h"
 

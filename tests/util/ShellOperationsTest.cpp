@@ -1,3 +1,4 @@
+#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 #include "platform/ShellFileOps.h"
 #include "tests/support/TestEnv.h"
