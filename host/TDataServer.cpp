@@ -1,36 +1,49 @@
 #include "host/TDataServer.h"
 
 #include "host/DataServerNames.h"
+#include "dataserverproxy.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QDBusVariant>
 
 namespace {
 
 constexpr int kCallTimeoutMs = 30000;
-const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
 QString busUnavailableText(const QDBusConnection& bus) {
     const QString reason = bus.lastError().message();
     return reason.isEmpty() ? QStringLiteral("The session bus is not available") : reason;
 }
 
-void throwIfError(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        throw DataServerError(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
-}
+QString errorText(const QDBusError& error) { return error.message().isEmpty() ? error.name() : error.message(); }
 
-QDBusMessage callChecked(const QDBusConnection& bus, const QDBusMessage& call) {
-    QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    throwIfError(reply);
-    return reply;
-}
+class TPendingBusExport : public TPendingExport {
+public:
+    explicit TPendingBusExport(QDBusPendingReply<QString> reply) : reply_(std::move(reply)) {}
+    void Finish(QString& Filename) override {
+        reply_.waitForFinished();
+        if (reply_.isError())
+            throw DataServerError(errorText(reply_.error()));
+        if (reply_.count() > 0)
+            Filename = reply_.value();
+    }
+    void Abandon() override { reply_.waitForFinished(); }
+
+private:
+    QDBusPendingReply<QString> reply_;
+};
 
 }  // namespace
 
-TDataServer::TDataServer(QDBusConnection bus) : bus_(std::move(bus)) {}
+TDataServer::TDataServer(QDBusConnection bus)
+    : bus_(std::move(bus)),
+      proxy_(std::make_unique<DataServerProxy>(QString::fromLatin1(host::kServiceName),
+                                               QString::fromLatin1(host::kObjectPath), bus_)) {
+    proxy_->setTimeout(kCallTimeoutMs);
+}
+
+TDataServer::~TDataServer() = default;
 
 void TDataServer::ConnectToRunningInstance() {
     connected_ = false;
@@ -62,61 +75,48 @@ void TDataServer::ensureConnected() {
         throw DataServerError(QStringLiteral("Not connected to the data server"));
 }
 
-QVariant TDataServer::getProperty(const char* name) {
-    ensureConnected();
-    QDBusMessage call = QDBusMessage::createMethodCall(host::kServiceName, host::kObjectPath,
-                                                       kPropertiesInterface, "Get");
-    call << QString::fromLatin1(host::kInterface) << QString::fromLatin1(name);
-    const QDBusMessage reply = callChecked(bus_, call);
-    if (reply.arguments().isEmpty())
-        throw DataServerError(QStringLiteral("Empty reply for property %1").arg(name));
-    return reply.arguments().first().value<QDBusVariant>().variant();
+void TDataServer::throwIfFailed() const {
+    if (proxy_->lastError().isValid())
+        throw DataServerError(errorText(proxy_->lastError()));
 }
 
-void TDataServer::setProperty(const char* name, const QVariant& value) {
+QString TDataServer::Version() { return read(&DataServerProxy::version); }
+QString TDataServer::Database() { return read(&DataServerProxy::database); }
+QString TDataServer::TemplateFolder() { return read(&DataServerProxy::templateFolder); }
+void TDataServer::SetExtractImages(bool on) { write([&] { proxy_->setExtractImages(on); }); }
+void TDataServer::SetUseExternalImageFilename(bool on) { write([&] { proxy_->setUseExternalImageFilename(on); }); }
+void TDataServer::SetImageFileAutoDelete(bool on) { write([&] { proxy_->setImageFileAutoDelete(on); }); }
+QString TDataServer::TempFolder() { return read(&DataServerProxy::tempFolder); }
+void TDataServer::SetTempFolder(const QString& folder) { write([&] { proxy_->setTempFolder(folder); }); }
+QString TDataServer::SelectedRecords() { return read(&DataServerProxy::selectedRecords); }
+
+QString TDataServer::read(QString (DataServerProxy::*getter)() const) {
     ensureConnected();
-    QDBusMessage call = QDBusMessage::createMethodCall(host::kServiceName, host::kObjectPath,
-                                                       kPropertiesInterface, "Set");
-    call << QString::fromLatin1(host::kInterface) << QString::fromLatin1(name)
-         << QVariant::fromValue(QDBusVariant(value));
-    callChecked(bus_, call);
+    const QString value = ((*proxy_).*getter)();
+    throwIfFailed();
+    return value;
 }
 
-QString TDataServer::Version() { return getProperty("Version").toString(); }
-QString TDataServer::Database() { return getProperty("Database").toString(); }
-QString TDataServer::TemplateFolder() { return getProperty("TemplateFolder").toString(); }
-void TDataServer::SetExtractImages(bool on) { setProperty("ExtractImages", on); }
-void TDataServer::SetUseExternalImageFilename(bool on) { setProperty("UseExternalImageFilename", on); }
-void TDataServer::SetImageFileAutoDelete(bool on) { setProperty("ImageFileAutoDelete", on); }
-QString TDataServer::TempFolder() { return getProperty("TempFolder").toString(); }
-void TDataServer::SetTempFolder(const QString& folder) { setProperty("TempFolder", folder); }
-QString TDataServer::SelectedRecords() { return getProperty("SelectedRecords").toString(); }
+void TDataServer::write(const std::function<void()>& set) {
+    ensureConnected();
+    set();
+    throwIfFailed();
+}
 
 void TDataServer::GenerateM3UPlaylist(int PlaylistID, QString& Filename) {
-    QDBusPendingCall pending = StartGenerateM3UPlaylist(PlaylistID, Filename);
-    FinishGenerateM3UPlaylist(pending, Filename);
+    StartGenerateM3UPlaylist(PlaylistID, Filename)->Finish(Filename);
 }
 
-QDBusPendingCall TDataServer::StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename) {
+std::unique_ptr<TPendingExport> TDataServer::StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename) {
     ensureConnected();
-    QDBusMessage call = QDBusMessage::createMethodCall(host::kServiceName, host::kObjectPath,
-                                                       host::kInterface, "GenerateM3UPlaylist");
-    call << PlaylistID << Filename;
-    return bus_.asyncCall(call, kCallTimeoutMs);
-}
-
-void TDataServer::FinishGenerateM3UPlaylist(QDBusPendingCall& Pending, QString& Filename) {
-    Pending.waitForFinished();
-    const QDBusMessage reply = Pending.reply();
-    throwIfError(reply);
-    if (!reply.arguments().isEmpty())
-        Filename = reply.arguments().first().toString();
+    return std::make_unique<TPendingBusExport>(proxy_->GenerateM3UPlaylist(PlaylistID, Filename));
 }
 
 void TDataServer::Quit() {
     ensureConnected();
-    QDBusMessage call = QDBusMessage::createMethodCall(host::kServiceName, host::kObjectPath,
-                                                       host::kInterface, "Quit");
-    callChecked(bus_, call);
+    QDBusPendingReply<> reply = proxy_->Quit();
+    reply.waitForFinished();
+    if (reply.isError())
+        throw DataServerError(errorText(reply.error()));
     connected_ = false;
 }

@@ -3,11 +3,15 @@
 // bus. Every call that fails raises DataServerError carrying the bus error's
 // message, as an automation error would.
 
+#include "host/PlaylistExportHost.h"
+
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QString>
-#include <QVariant>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+
+class DataServerProxy;
 
 class DataServerError : public std::runtime_error {
 public:
@@ -19,9 +23,10 @@ private:
     QString message_;
 };
 
-class TDataServer {
+class TDataServer : public TPlaylistExportHost {
 public:
     explicit TDataServer(QDBusConnection bus = QDBusConnection::sessionBus());
+    ~TDataServer() override;
 
     // Automatic connection and automatic quit are kept only as switches; the
     // program turns both off and connects explicitly.
@@ -48,16 +53,18 @@ public:
     // name another file, which replaces Filename.
     void GenerateM3UPlaylist(int PlaylistID, QString& Filename);
     // The same call in two halves, so the host can write one playlist while
-    // the caller reads another: the first sends the call (raising only when
-    // not connected), the second waits for its reply.
-    QDBusPendingCall StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename);
-    static void FinishGenerateM3UPlaylist(QDBusPendingCall& Pending, QString& Filename);
+    // the caller reads another: this sends the call (raising only when not
+    // connected); the pending export waits for its reply.
+    std::unique_ptr<TPendingExport> StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename) override;
     void Quit();
 
 private:
     void ensureConnected();
-    QVariant getProperty(const char* name);
-    void setProperty(const char* name, const QVariant& value);
+    // Throws the proxy's last error, if its last call failed.
+    void throwIfFailed() const;
+    QString read(QString (DataServerProxy::*getter)() const);
+    void write(const std::function<void()>& set);
     QDBusConnection bus_;
+    std::unique_ptr<DataServerProxy> proxy_;
     bool connected_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,7 @@ QList<int> idsAhead(const DAORecordset& ids, const QString& column) {
 
 }  // namespace
 
-TProcessingRun::TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders,
+TProcessingRun::TProcessingRun(DAODatabase& db, TPlaylistExportHost* server, const TCatalogueFolders& folders,
                                TRunReporter& reporter)
     : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {}
 
@@ -261,10 +262,12 @@ void TProcessingRun::startExportsAhead() {
             exportsAhead_.push_back(startExport(expectedPlaylists_[nextPlaylist_]));
         } catch (const std::exception&) {
             expectedPlaylists_.clear();  // the playlist's own turn meets the failure
+            nextPlaylist_ = 0;
             return;
         }
         ++nextPlaylist_;
     }
+    assert(exportsAhead_.size() <= kExportsAhead && nextPlaylist_ <= expectedPlaylists_.size());
 }
 
 // The export asked for ahead, when it is this playlist's; otherwise the run
@@ -273,6 +276,7 @@ TProcessingRun::PlaylistExport TProcessingRun::takeExport(int PlaylistID) {
     if (exportsAhead_.empty() || exportsAhead_.front().playlistID != PlaylistID) {
         dropExportsAhead();
         expectedPlaylists_.clear();
+        nextPlaylist_ = 0;
         return startExport(PlaylistID);
     }
     PlaylistExport e = std::move(exportsAhead_.front());
@@ -284,7 +288,7 @@ TProcessingRun::PlaylistExport TProcessingRun::takeExport(int PlaylistID) {
 void TProcessingRun::dropExportsAhead() {
     for (PlaylistExport& e : exportsAhead_) {
         if (e.call)
-            e.call->waitForFinished();
+            e.call->Abandon();
         QFile::remove(e.path);
     }
     exportsAhead_.clear();
@@ -300,7 +304,7 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
     try {
         if (!e.call)
             throw DataServerError(e.notSent);
-        TDataServer::FinishGenerateM3UPlaylist(*e.call, returned);
+        e.call->Finish(returned);
     } catch (const DataServerError&) {
         QFile::remove(exportPath);
         reporter_.AddResultRow(1, QStringLiteral("Error"),

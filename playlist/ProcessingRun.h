@@ -6,17 +6,14 @@
 
 #include "catalogue/RunLoader.h"
 #include "catalogue/ZEMsql.h"
+#include "host/PlaylistExportHost.h"
 #include "playlist/PlaylistOutput.h"
 #include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
 
-#include <QDBusPendingCall>
-
 #include <deque>
 #include <functional>
 #include <optional>
-
-class TDataServer;
 
 struct TRunRequest {
     TAction Action = TAction::AllAlbums;
@@ -28,7 +25,7 @@ struct TRunRequest {
 
 class TProcessingRun {
 public:
-    TProcessingRun(DAODatabase& db, TDataServer* server, const TCatalogueFolders& folders, TRunReporter& reporter);
+    TProcessingRun(DAODatabase& db, TPlaylistExportHost* server, const TCatalogueFolders& folders, TRunReporter& reporter);
     ~TProcessingRun();
     TProcessingRun(const TProcessingRun&) = delete;
     TProcessingRun& operator=(const TProcessingRun&) = delete;
@@ -59,7 +56,7 @@ private:
     struct PlaylistExport {
         int playlistID = 0;
         QString path;
-        std::optional<QDBusPendingCall> call;
+        std::unique_ptr<TPendingExport> call;
         QString notSent;
     };
     PlaylistExport startExport(int PlaylistID);
@@ -70,7 +67,7 @@ private:
     void readExport(const QString& path);
 
     DAODatabase& db_;
-    TDataServer* server_;
+    TPlaylistExportHost* server_;
     TCatalogueFolders folders_;
     TRunLoader loader_;
     TRunReporter& reporter_;

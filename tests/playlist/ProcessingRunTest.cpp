@@ -5,6 +5,7 @@
 #include "tools/jet/CatalogueGenerator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -88,4 +89,107 @@ TEST(ProcessingRun, AFailedQueryAddsNoRows) {
     EXPECT_FALSE(run.Run(request));
     EXPECT_TRUE(reporter.rows.isEmpty());
     EXPECT_TRUE(reporter.errors.isEmpty());
+}
+
+namespace {
+
+// A host without a bus: each export is written when it is asked for, and
+// every request and reply is noted, so the run's read-ahead can be watched.
+class RecordingHost : public TPlaylistExportHost {
+public:
+    struct Pending : TPendingExport {
+        Pending(RecordingHost& host, int id) : host(host), id(id) {}
+        void Finish(QString&) override { host.answered(id, false); }
+        void Abandon() override { host.answered(id, true); }
+        RecordingHost& host;
+        int id;
+    };
+    std::unique_ptr<TPendingExport> StartGenerateM3UPlaylist(int PlaylistID, const QString& Filename) override {
+        QFile file(Filename);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("/music/list%1.mp3\r\n").arg(PlaylistID).toUtf8());
+        asked << PlaylistID;
+        exportFiles << Filename;
+        maxInFlight = std::max(maxInFlight, ++inFlight);
+        if (lastWasAsk)
+            ++groups.last();
+        else
+            groups << 1;
+        lastWasAsk = true;
+        return std::make_unique<Pending>(*this, PlaylistID);
+    }
+    void answered(int id, bool abandoned) {
+        --inFlight;
+        lastWasAsk = false;
+        (abandoned ? dropped : read) << id;
+        if (stopAfter > 0 && read.size() == stopAfter)
+            reporter->stop = true;
+    }
+
+    QList<int> asked, read, dropped;
+    QList<int> groups;  // requests sent one after another, without a reply read between them
+    bool lastWasAsk = false;
+    QStringList exportFiles;
+    int inFlight = 0, maxInFlight = 0;
+    int stopAfter = 0;
+    RecordingReporter* reporter = nullptr;
+};
+
+struct PlaylistRunFixture {
+    explicit PlaylistRunFixture(int playlists) {
+        jet::CatalogueOptions options;
+        options.seed = 5;
+        options.albums = 20;
+        options.playlists = playlists;
+        jet::generateCatalogue((dir.path() + "/cat.mdb").toStdString(), options);
+        db = openCatalogue(dir.path() + "/cat.mdb");
+        QDir(dir.path()).mkpath("out");
+        QDir(dir.path()).mkpath("temp");
+        reporter.relative = false;
+        host.reporter = &reporter;
+    }
+    bool run() {
+        TProcessingRun run(*db, &host, TCatalogueFolders{"/music", "", dir.path() + "/temp/"}, reporter);
+        TRunRequest request;
+        request.Action = TAction::AllPlaylists;
+        request.SelectedFolder = dir.path() + "/out";
+        request.M3uFilename = "all";
+        return run.Run(request);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<DAODatabase> db;
+    RecordingReporter reporter;
+    RecordingHost host;
+};
+
+}  // namespace
+
+TEST(ProcessingRun, PlaylistExportsAreAskedAheadInTheWalksOrderAndReadInIt) {
+    PlaylistRunFixture f(150);
+    ASSERT_TRUE(f.run());
+    ASSERT_EQ(f.host.asked.size(), 150);
+    EXPECT_EQ(f.host.read, f.host.asked) << "each export read once, in the order asked";
+    EXPECT_TRUE(f.host.dropped.isEmpty());
+    EXPECT_EQ(f.host.groups, QList<int>({64, 32, 32, 22})) << "64 at first, then 32 once half have been read";
+    EXPECT_EQ(f.host.maxInFlight, 64 + 1) << "64 asked ahead and the one being read";
+    QFile all(f.dir.path() + "/out/all.m3u");
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(all.readAll());
+    qsizetype at = 0;
+    for (int id : f.host.asked) {
+        at = text.indexOf(QStringLiteral("/music/list%1.mp3").arg(id), at);
+        EXPECT_GE(at, 0) << "playlist " << id << " in its place";
+    }
+    EXPECT_TRUE(QDir(f.dir.path() + "/temp").isEmpty()) << "no export file left behind";
+}
+
+TEST(ProcessingRun, AStoppedPlaylistRunWaitsForTheExportsAskedAheadAndRemovesTheirFiles) {
+    PlaylistRunFixture f(100);
+    f.host.stopAfter = 10;
+    EXPECT_FALSE(f.run());
+    EXPECT_EQ(f.host.read.size(), 10);
+    EXPECT_EQ(f.host.read.size() + f.host.dropped.size(), f.host.asked.size()) << "every request answered";
+    EXPECT_EQ(f.host.inFlight, 0);
+    for (const QString& file : f.host.exportFiles)
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
 }

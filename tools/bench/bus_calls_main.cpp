@@ -41,10 +41,10 @@ std::vector<int> readIds() {
     return ids;
 }
 
-void finish(QDBusPendingCall& call) {
+void finish(TPendingExport& call) {
     QString file;
     try {
-        TDataServer::FinishGenerateM3UPlaylist(call, file);
+        call.Finish(file);
     } catch (const DataServerError&) {
         // a refused call is a round trip all the same
     }
@@ -68,16 +68,15 @@ int main(int argc, char** argv) {
     try {
         server.ConnectToRunningInstance();
         auto start = Clock::now();
-        QDBusPendingCall first = server.StartGenerateM3UPlaylist(ids.front(), exportFile);
-        finish(first);
+        finish(*server.StartGenerateM3UPlaylist(ids.front(), exportFile));
         std::printf("first %.3f\n", secondsSince(start));
 
         start = Clock::now();
-        std::deque<QDBusPendingCall> inFlight;
+        std::deque<std::unique_ptr<TPendingExport>> inFlight;
         for (size_t next = 1; next < ids.size() || !inFlight.empty();) {
             while (inFlight.size() < kInFlight && next < ids.size())
                 inFlight.push_back(server.StartGenerateM3UPlaylist(ids[next++], exportFile));
-            finish(inFlight.front());
+            finish(*inFlight.front());
             inFlight.pop_front();
         }
         std::printf("rest %zu %.3f\n", ids.size() - 1, secondsSince(start));

@@ -5,7 +5,7 @@
 #include "host/DataServerNames.h"
 #include "platform/PathForms.h"
 #include "platform/RegistryIniFile.h"
-#include "tools/dataserver/DataServerAdaptor.h"
+#include "tools/dataserver/DataServerObject.h"
 #include "tools/dataserver/PlaylistExport.h"
 
 #include <QCommandLineParser>
@@ -132,17 +132,16 @@ int main(int argc, char** argv) {
     if (!bus.isConnected())
         return failUsage("cannot reach the session bus: " + bus.lastError().message());
 
-    QObject root;
     std::unique_ptr<CataloguePlaylistExporter> exporter;
     if (!state.database.isEmpty())
         exporter = std::make_unique<CataloguePlaylistExporter>(state.database, hostAudioFolder());
     PlaylistExporter export_;
     if (exporter)
         export_ = [&exporter](int id, const QString& file) { return exporter->Export(id, file); };
-    auto* adaptor = new DataServerAdaptor(&root, state, export_);
-    QObject::connect(adaptor, &DataServerAdaptor::quitRequested, &app, &QCoreApplication::quit,
+    DataServerObject server(state, export_);
+    QObject::connect(&server, &DataServerObject::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    if (!bus.registerObject(host::kObjectPath, &root))
+    if (!bus.registerObject(host::kObjectPath, &server))
         return failUsage("cannot register the data server object: " + bus.lastError().message());
     const auto reply = bus.interface()->registerService(host::kServiceName,
                                                         QDBusConnectionInterface::DontQueueService,

@@ -1,11 +1,12 @@
 #pragma once
 // The data server object that the stand-in host publishes on the session bus.
+// Its adaptor is generated from the interface description in host/; the
+// adaptor hands every property and call to this object.
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusMessage>
-#include <functional>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 struct DataServerState {
     QString version = QStringLiteral("9.0.0.0");
@@ -23,9 +24,8 @@ struct DataServerState {
 // file written, or throws std::runtime_error with a message for the caller.
 using PlaylistExporter = std::function<QString(int playlistId, const QString& fileName)>;
 
-class DataServerAdaptor : public QDBusAbstractAdaptor {
+class DataServerObject : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "CATraxx.IDataServer")
     Q_PROPERTY(QString Version READ Version)
     Q_PROPERTY(QString Database READ Database)
     Q_PROPERTY(QString TemplateFolder READ TemplateFolder)
@@ -36,7 +36,8 @@ class DataServerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString SelectedRecords READ SelectedRecords)
 
 public:
-    DataServerAdaptor(QObject* owner, DataServerState& state, PlaylistExporter exporter);
+    // Creates the object with the adaptor of the designed interface.
+    DataServerObject(DataServerState& state, PlaylistExporter exporter, QObject* parent = nullptr);
 
     QString Version() const { return state_.version; }
     QString Database() const { return state_.database; }
@@ -53,7 +54,7 @@ public:
 
 public slots:
     void Quit();
-    QString GenerateM3UPlaylist(int PlaylistID, const QString& Filename, const QDBusMessage& message);
+    QString GenerateM3UPlaylist(int PlaylistID, const QString& Filename);
 
 signals:
     void quitRequested();
