@@ -41,7 +41,7 @@ class TConsoleReporter : public TRunReporter {
 public:
     TConsoleReporter(const TCommandLineOptions& options, TOutputEncoding encoding)
         : options_(options), encoding_(encoding) {}
-    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) override {
+    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
         if (kind == 1)
             errorRows_ = true;
         std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n").arg(kind).arg(action, result, folderOrFile)), stdout);
@@ -214,12 +214,12 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
             return cannotStart(target + QStringLiteral(" exists!"),
                                QStringLiteral("Say --append or --overwrite; nothing was changed."));
     }
-    request.TotalToProcess = CountActions(*CATdatabase, selection)[o.Action];
+    request.TotalToProcess = CountActions(*dm.CATdatabase, selection)[o.Action];
     const TOutputEncoding encoding = o.Encoding.value_or(
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
     TConsoleReporter reporter(o, encoding);
     TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir};
-    TProcessingRun run(*CATdatabase, dm.CATserver.get(), folders, reporter);
+    TProcessingRun run(*dm.CATdatabase, dm.CATserver.get(), folders, reporter);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
     run.Run(request);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
@@ -234,7 +234,7 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
 
     QString selectedRecords = o.Selected;
     if (o.Database.isEmpty()) {
-        if (!dm.ConnectToDataServer(2))
+        if (!dm.ConnectToDataServer(chRunningInstance))
             return cannotStart(dm.ErrorText1, dm.ErrorText2);
         if (dm.CATinformation.DBname.isEmpty())
             return cannotStart(QStringLiteral("No database open in CATraxx."),
@@ -253,7 +253,7 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
         printErr(warning);
     if (o.CountsOnly)
         return onOpenCatalogue(dm, [&] {
-            printCounts(CountActions(*CATdatabase, selection));
+            printCounts(CountActions(*dm.CATdatabase, selection));
             return kExitOk;
         });
     return onOpenCatalogue(dm, [&] { return runJob(dm, o, selection); });

@@ -1,16 +1,17 @@
 #include "app/MessagePresenter.h"
 
-QString SmdPictureName(int MsgType) {
+QString SmdPictureName(TSmdKind MsgType) {
     switch (MsgType) {
-    case 1: return QStringLiteral("Warning3");
-    case 2: return QStringLiteral("Question");
-    case 3: return QStringLiteral("Error3");
-    case 4: return QStringLiteral("Information");
-    default: return QString();
+    case smdWarning: return QStringLiteral("Warning3");
+    case smdQuestion: return QStringLiteral("Question");
+    case smdError: return QStringLiteral("Error3");
+    case smdInformation: return QStringLiteral("Information");
+    case smdPlain: break;
     }
+    return QString();
 }
 
-QString SmdMarkup(int MsgType, const QString& Text1, const QString& Text2) {
+QString SmdMarkup(TSmdKind MsgType, const QString& Text1, const QString& Text2) {
     QString markup = QStringLiteral("<P align=\"center\">");
     const QString picture = SmdPictureName(MsgType);
     if (!picture.isEmpty())

@@ -5,8 +5,17 @@
 
 #include <QString>
 
+// What a message is, shown by its picture; the values are the dialog's MsgType.
+enum TSmdKind : int {
+    smdPlain = 0,  // no picture
+    smdWarning = 1,
+    smdQuestion = 2,
+    smdError = 3,
+    smdInformation = 4,
+};
+
 struct TSmdMessage {
-    int MsgType = 0;
+    TSmdKind MsgType = smdPlain;
     QString Caption;
     QString btn1;
     QString btn2;    // empty: one button
@@ -21,6 +30,6 @@ public:
 };
 
 // Picture name of a message kind ("" for kinds without one).
-QString SmdPictureName(int MsgType);
+QString SmdPictureName(TSmdKind MsgType);
 // The dialog's mark-up for one message.
-QString SmdMarkup(int MsgType, const QString& Text1, const QString& Text2);
+QString SmdMarkup(TSmdKind MsgType, const QString& Text1, const QString& Text2);

@@ -17,8 +17,6 @@
 #include <sys/file.h>
 
 TDM* DM = nullptr;
-std::unique_ptr<DAOLocalEngine> DAOengine;
-std::unique_ptr<DAODatabase> CATdatabase;
 
 namespace {
 
@@ -231,14 +229,14 @@ void TDM::ReportLogFailure(const QString& error) {
     // The report goes through the message dialog, which logs its own text;
     // while the report is up, log calls are dropped so it cannot repeat itself.
     reportingLogFailure_ = true;
-    ShowSMD(3, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error: ") + error,
+    ShowSMD(smdError, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error: ") + error,
             QStringLiteral("Failed to write to logfile."));
     reportingLogFailure_ = false;
 }
 
 // ---------------------------------------------------------------- messages
 
-bool TDM::ShowSMD(int MsgType, int, const QString& btn1, const QString& btn2, const QString& Text1,
+bool TDM::ShowSMD(TSmdKind MsgType, int, const QString& btn1, const QString& btn2, const QString& Text1,
                   const QString& Text2) {
     if (btn1 != QLatin1String("Exit Program"))
         WriteToLog(QStringLiteral("TDM.ShowSMD"), Text1 + '*' + Text2);
@@ -256,7 +254,7 @@ bool TDM::ShowSMD(int MsgType, int, const QString& btn1, const QString& btn2, co
 
 void TDM::ReportUnhandled(const QString& where, const QString& message) {
     WriteToLog(where, QStringLiteral("Unhandled error: ") + message);
-    ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Error: ") + message.toHtmlEscaped(), QString());
+    ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Error: ") + message.toHtmlEscaped(), QString());
 }
 
 // ---------------------------------------------------------------- host
@@ -280,7 +278,7 @@ bool TDM::SetStartupError(const QString& ProName, const QString& Text1, const QS
     return false;
 }
 
-bool TDM::ConnectToDataServer(int How) {
+bool TDM::ConnectToDataServer(TConnectHow How) {
     const QString proName = QStringLiteral("TDM.ConnectToDataServer");
     auto versionMessage = [this, &proName] {
         SetStartupError(proName, QStringLiteral("Your CATraxx version (") + CATinformation.Version +
@@ -316,7 +314,7 @@ bool TDM::ConnectToDataServer(int How) {
     };
 
     switch (How) {
-    case 0:
+    case chRunningOrNew:
         try {
             connectRunning();
         } catch (const DataServerError&) {
@@ -324,11 +322,11 @@ bool TDM::ConnectToDataServer(int How) {
                 return false;
         }
         break;
-    case 1:
+    case chNewInstance:
         if (!connectNew())
             return false;
         break;
-    case 2:
+    case chRunningInstance:
         try {
             connectRunning();
         } catch (const DataServerError&) {
@@ -337,18 +335,19 @@ bool TDM::ConnectToDataServer(int How) {
             return false;
         }
         break;
-    case 3:
+    case chRunningQuietly:
         try {
             connectRunning();
         } catch (const DataServerError&) {
             return false;
         }
         break;
+    case chAutoConnect:
     default:
         CATserver->AutoConnect = true;
         break;
     }
-    if (How >= 0 && How <= 3) {
+    if (How >= chRunningOrNew && How <= chRunningQuietly) {
         CATinformation.Status = CATinformation.NewInstance ? QStringLiteral("Connected to NewInstance")
                                                            : QStringLiteral("Connected to RunningInstance");
         WriteToLog(proName, CATinformation.Status);

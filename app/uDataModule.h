@@ -17,6 +17,16 @@
 
 class TDM;
 
+// How ConnectToDataServer reaches the host's data server; the values are the
+// design's `How`.
+enum TConnectHow : int {
+    chRunningOrNew = 0,     // the running instance, else a new one
+    chNewInstance = 1,
+    chRunningInstance = 2,  // the running instance, or a start-up error
+    chRunningQuietly = 3,   // the running instance, or false without an error text
+    chAutoConnect = 4,      // no connection now; the first call connects
+};
+
 // What a front end (the window or the command line) hands the data module
 // when the program starts.
 struct TFrontEnd {
@@ -42,11 +52,11 @@ public:
     void DataModuleDestroy(void* Sender = nullptr);
 
     void WriteToLog(const QString& ProName, const QString& LogText);
-    bool ShowSMD(int MsgType, int btnD, const QString& btn1, const QString& btn2,
+    bool ShowSMD(TSmdKind MsgType, int btnD, const QString& btn1, const QString& btn2,
                  const QString& Text1, const QString& Text2);
 
     void ReadCATregistry();
-    bool ConnectToDataServer(int How);
+    bool ConnectToDataServer(TConnectHow How);
 
     bool OpenDatabase(const QString& DBname);
 
@@ -76,6 +86,10 @@ public:
     std::unique_ptr<platform::RegistryIniFile> HostIni;
     std::unique_ptr<platform::RegistryIniFile> CommonIni;
     std::unique_ptr<TDataServer> CATserver;
+    // The catalogue engine and the open catalogue: none until OpenDatabase
+    // succeeds, none again after CloseDatabase.
+    std::unique_ptr<DAOLocalEngine> DAOengine;
+    std::unique_ptr<DAODatabase> CATdatabase;
 
     bool EarlyExit = false;
     QString ErrorText1;
@@ -132,11 +146,6 @@ private:
 
 // The one data module of the process (created by the program entry).
 extern TDM* DM;
-
-// The catalogue engine and the open catalogue: none until TDM::OpenDatabase
-// succeeds, none again after TDM::CloseDatabase.
-extern std::unique_ptr<DAOLocalEngine> DAOengine;
-extern std::unique_ptr<DAODatabase> CATdatabase;
 
 // Creates a folder with every missing parent; false when it cannot be made.
 bool ForceDirectories(const QString& folder);

@@ -16,7 +16,7 @@ const QString kHeadline = QStringLiteral("<B>Checking for updates</B>\r\n");
 void TDM::CheckForUpdates() {
     const bool connected = WebConnect ? WebConnect() : InternetConnected();
     if (!connected) {
-        ShowSMD(3, 0, QStringLiteral("Continue"), QString(), kHeadline,
+        ShowSMD(smdError, 0, QStringLiteral("Continue"), QString(), kHeadline,
                 QStringLiteral("You're not connected to the internet!"));
         return;
     }
@@ -26,14 +26,14 @@ void TDM::CheckForUpdates() {
     const TUpdateInfo info = ReadUpdateInfo(APPinformation.INFfileName);
     if (APPinformation.VersionN >= info.VersionN) {
         if (!GlobalOptions.DontTell)
-            ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("No new version is available!"));
+            ShowSMD(smdInformation, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("No new version is available!"));
         DeleteInfoFile();
         return;
     }
-    if (ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"), kHeadline + QStringLiteral("A new version is available."),
+    if (ShowSMD(smdQuestion, 0, QStringLiteral("Yes"), QStringLiteral("No"), kHeadline + QStringLiteral("A new version is available."),
                 QStringLiteral("Do you want to see the release notes?")))
         ShowReleaseNotes();
-    if (!ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"),
+    if (!ShowSMD(smdQuestion, 0, QStringLiteral("Yes"), QStringLiteral("No"),
                  kHeadline + QStringLiteral("You are using version ") + APPinformation.Version + QStringLiteral(".\r\n") +
                      QStringLiteral("Version ") + info.VersionText + QStringLiteral(" is available for download."),
                  QStringLiteral("Do you want to download the update now?"))) {
@@ -108,7 +108,7 @@ void TDM::WebCopyINFErrorInfo(int ErrorCode, const QString& ErrorInfo) {
 
 void TDM::WebCopyINFCopyDone() {
     if (DownloadErrorCode != 0)
-        ShowSMD(3, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading info-file!"),
+        ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading info-file!"),
                 DownloadErrorText.toHtmlEscaped());
 }
 
@@ -118,7 +118,7 @@ void TDM::WebCopyUPDErrorInfo(int ErrorCode, const QString& ErrorInfo) {
 }
 
 void TDM::WebCopyUPDCopyOverWrite(const QString&, bool& allow) {
-    allow = ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"),
+    allow = ShowSMD(smdQuestion, 0, QStringLiteral("Yes"), QStringLiteral("No"),
                     kHeadline + UpdateTarget.toHtmlEscaped() + QStringLiteral(" already exists."),
                     QStringLiteral("Do you want to overwrite it?"));
     OverwriteDeclined = !allow;
@@ -128,15 +128,15 @@ void TDM::WebCopyUPDCopyCancel() { DownloadCancelled = true; }
 
 void TDM::WebCopyUPDCopyDone() {
     if (DownloadErrorCode != 0) {
-        ShowSMD(3, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading updatefile!"),
+        ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("Error downloading updatefile!"),
                 DownloadErrorText.toHtmlEscaped());
         DownloadErrorCode = 0;
     } else if (DownloadCancelled) {
-        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download has been cancelled!"));
+        ShowSMD(smdInformation, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download has been cancelled!"));
     } else if (OverwriteDeclined) {
-        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download was cancelled by the user!"));
+        ShowSMD(smdInformation, 0, QStringLiteral("OK"), QString(), kHeadline, QStringLiteral("Download was cancelled by the user!"));
     } else {
-        ShowSMD(4, 0, QStringLiteral("OK"), QString(), kHeadline + UpdateTarget.toHtmlEscaped(),
+        ShowSMD(smdInformation, 0, QStringLiteral("OK"), QString(), kHeadline + UpdateTarget.toHtmlEscaped(),
                 QStringLiteral("has been downloaded!"));
     }
 }

@@ -315,7 +315,7 @@ bool TFrmMain::CheckSingleInstance() {
 }
 
 void TFrmMain::AppInstRejected() {
-    DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), DM->APPinformation.Name + QStringLiteral(" is limited to one instance!"),
+    DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), DM->APPinformation.Name + QStringLiteral(" is limited to one instance!"),
                 QString());
     appInst_->AskFirstInstanceToRaise();
 }
@@ -338,7 +338,7 @@ void TFrmMain::FormCreate() {
     RemoveOldKeys();
     ReadProgramOptions();
     SetOutputEncoding();
-    if (!DM->ConnectToDataServer(2))
+    if (!DM->ConnectToDataServer(chRunningInstance))
         return;
     if (DM->CATinformation.DBname.isEmpty()) {
         DM->SetStartupError(QStringLiteral("frmMain.FormCreate"), QStringLiteral("No database open in CATraxx."),
@@ -444,7 +444,7 @@ void TFrmMain::ReadProgramOptions() {
 
 void TFrmMain::timEarlyExitTimer() {
     timEarlyExit.stop();
-    DM->ShowSMD(3, 0, QStringLiteral("Exit Program"), QString(), DM->ErrorText1, DM->ErrorText2);
+    DM->ShowSMD(smdError, 0, QStringLiteral("Exit Program"), QString(), DM->ErrorText1, DM->ErrorText2);
     close();
 }
 
@@ -473,7 +473,7 @@ void TFrmMain::btnOptionsClick() {
 void TFrmMain::btnHelpClick() {
     QString error;
     if (!ShellExecuteFile(QStringLiteral("open"), DM->APPinformation.WebName, 1, error))
-        DM->ShowSMD(3, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error opening browser."), error);
+        DM->ShowSMD(smdError, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Error opening browser."), error);
 }
 
 void TFrmMain::btnAboutClick() {
@@ -528,8 +528,8 @@ void TFrmMain::FillActionPanel() {
     Selection.SelectionList = BuildSelectionList(DM->CATserver->SelectedRecords(), Selection);
     const QString warning = TakeSelectionWarning(Selection);
     if (!warning.isEmpty())
-        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), warning, QString());
-    Counts = CountActions(*CATdatabase, Selection);
+        DM->ShowSMD(smdInformation, 0, QStringLiteral("Continue"), QString(), warning, QString());
+    Counts = CountActions(*DM->CATdatabase, Selection);
     for (TAction a : kAllActions) {
         ActionRadio(a)->setText(ActionCaption(a, Counts[a]));
         ActionRadio(a)->setEnabled(Counts[a] > 0);
@@ -551,7 +551,7 @@ void TFrmMain::radPlaylistClick() { radSelectedFolder->setChecked(true); }
 void TFrmMain::radAlbumFolderClick() {
     const std::optional<TAction> action = CheckedAction();
     if (action && IsPlaylistAction(*action)) {
-        DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Not allowed when playlists are selected!"),
+        DM->ShowSMD(smdInformation, 0, QStringLiteral("Continue"), QString(), QStringLiteral("Not allowed when playlists are selected!"),
                     QString());
         radSelectedFolder->setChecked(true);
         return;
@@ -579,7 +579,7 @@ void TFrmMain::setButtonsEnabled(bool enabled) {
 class TWindowRunReporter : public TRunReporter {
 public:
     explicit TWindowRunReporter(TFrmMain& w) : w_(w) {}
-    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) override {
+    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
         w_.AddResultRow(kind, action, result, folderOrFile);
     }
     void UpdateProgress(int a, int p, int f) override { w_.UpdateProgress(a, p, f); }
@@ -591,11 +591,11 @@ public:
     void SetProgressValue(int value) override { w_.slbProgress->Bar()->setValue(value); }
     void FitResultColumns() override { w_.FitResultColumns(); }
     bool AskAppend(const QString& file) override {
-        return DM->ShowSMD(2, 0, QStringLiteral("Append"), QStringLiteral("Overwrite"), file + QStringLiteral(" exists!"),
+        return DM->ShowSMD(smdQuestion, 0, QStringLiteral("Append"), QStringLiteral("Overwrite"), file + QStringLiteral(" exists!"),
                            QStringLiteral("Do you want append to the file?"));
     }
     void ShowRunError(const QString& text1, const QString& text2) override {
-        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), text1.toHtmlEscaped(), text2.toHtmlEscaped());
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), text1.toHtmlEscaped(), text2.toHtmlEscaped());
     }
     bool RelativePath() const override { return w_.radRelativePath->isChecked(); }
     TOutputEncoding OutputEncoding() const override { return w_.OutputEncoding; }
@@ -607,7 +607,7 @@ private:
 };
 
 void TFrmMain::btnStartClick() {
-    if (running_ || !CATdatabase)
+    if (running_ || !DM->CATdatabase)
         return;
     DM->WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
     if (radSelectedFolder->isChecked()) {
@@ -619,7 +619,7 @@ void TFrmMain::btnStartClick() {
             return;
         SelectedFolder = folder;
         if (edM3uFilename->text().isEmpty()) {
-            DM->ShowSMD(4, 0, QStringLiteral("Continue"), QString(), QStringLiteral("No m3u-Filename specified!"), QString());
+            DM->ShowSMD(smdInformation, 0, QStringLiteral("Continue"), QString(), QStringLiteral("No m3u-Filename specified!"), QString());
             return;
         }
         ProgramOptions.LastSelectedFolder = SelectedFolder;
@@ -643,7 +643,7 @@ void TFrmMain::btnStartClick() {
         folders.ImageFolder = DM->CATinformation.ImageFolder;
         folders.TempDir = DM->APPinformation.TempDir;
         TWindowRunReporter reporter(*this);
-        TProcessingRun run(*CATdatabase, DM->CATserver.get(), folders, reporter);
+        TProcessingRun run(*DM->CATdatabase, DM->CATserver.get(), folders, reporter);
         run.Run(request);
     }
 
@@ -655,7 +655,7 @@ void TFrmMain::btnStartClick() {
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TFrmMain::AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) {
+void TFrmMain::AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) {
     if (STG->rowCount() < ResultRow)
         STG->insertRow(STG->rowCount());
     const int row = ResultRow - 1;
@@ -665,9 +665,9 @@ void TFrmMain::AddResultRow(int kind, const QString& action, const QString& resu
         item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
         STG->setItem(row, column, item);
     }
-    if (kind == 1)
+    if (kind == rkError)
         STG->item(row, 1)->setForeground(QColor(255, 0, 0));
-    else if (kind == 2)
+    else if (kind == rkNotice)
         STG->item(row, 1)->setForeground(QColor(0, 128, 0));
     if (action == QLatin1String("Error")) {
         QTableWidgetItem* cell = STG->item(row, 0);
@@ -760,9 +760,9 @@ void TFrmMain::STGDblClickCell(int row, int) {
     if (actionCell->text() == QLatin1String("m3u-file")) {
         // the path goes to the editor as one argument, so names with spaces open
         if (!ShellExecuteParams(QStringLiteral("open"), '"' + DM->CATinformation.FavEditor + '"', path, 1, error))
-            DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening m3u-file!"), error);
+            DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening m3u-file!"), error);
     } else if (actionCell->text() == QLatin1String("audio")) {
         if (!ShellExecuteFile(QStringLiteral("explore"), path, 1, error))
-            DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening folder!"), error);
+            DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening folder!"), error);
     }
 }

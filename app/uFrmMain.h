@@ -4,6 +4,7 @@
 // run classes and shows their results; the logic lives elsewhere.
 
 #include "app/AppRecords.h"
+#include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
@@ -80,7 +81,7 @@ public:
 
     // Processing run and result list
     void btnStartClick();
-    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile);
+    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile);
     void UpdateProgress(int albumsRead, int playlistsRead, int filesWritten);
     void STGDblClickCell(int row, int column);
     void FitResultColumns();

@@ -195,17 +195,17 @@ void TFrmProgramOptions::cbLogmodeClick() {
 void TFrmProgramOptions::btnViewLogClick() {
     const QString& log = DM->APPinformation.LogFilename;
     if (!QFileInfo::exists(log)) {
-        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("The logfile is empty!"), QString());
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("The logfile is empty!"), QString());
         return;
     }
     QString error;
     if (!ShellExecuteFile(QStringLiteral("open"), log, 1, error))
-        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening logfile!"),
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening logfile!"),
                     error.toHtmlEscaped());
 }
 
 void TFrmProgramOptions::btnDeleteLogClick() {
-    if (!DM->ShowSMD(2, 0, QStringLiteral("Yes"), QStringLiteral("No"),
+    if (!DM->ShowSMD(smdQuestion, 0, QStringLiteral("Yes"), QStringLiteral("No"),
                      QStringLiteral("The logfile will be deleted and LogMode will be reset."),
                      QStringLiteral("Is this what you want?")))
         return;

@@ -136,22 +136,22 @@ void TPlaylistOutput::SavePlaylistFile() {
 void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
     finishCopies();
     if (FilesCopied != TracksAdded)
-        reporter_.AddResultRow(0, QStringLiteral("audio"), QString::number(TracksAdded - FilesCopied) + alreadyInText,
+        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(TracksAdded - FilesCopied) + alreadyInText,
                                SelectedFolder);
-    reporter_.AddResultRow(0, QStringLiteral("audio"), QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
+    reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
                            SelectedFolder);
     if (AppendMode) {
         if (DuplicateTracks > 0)
-            reporter_.AddResultRow(0, QStringLiteral("m3u-file"),
+            reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
                                    QString::number(DuplicateTracks) + QStringLiteral(" duplicate tracks"), M3UFileName);
-        reporter_.AddResultRow(0, QStringLiteral("m3u-file"),
+        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
                                QString::number(TracksAdded) + QStringLiteral(" tracks appended to"), M3UFileName);
-        reporter_.AddResultRow(0, QString(),
+        reporter_.AddResultRow(rkDefault, QString(),
                                QStringLiteral(" now containing ") + QString::number(TrackList.size()) +
                                    QStringLiteral(" tracks"),
                                QString());
     } else {
-        reporter_.AddResultRow(0, QStringLiteral("m3u-file"),
+        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
                                QString::number(TracksAdded) + QStringLiteral(" tracks created in"), M3UFileName);
     }
 }

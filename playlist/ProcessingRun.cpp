@@ -66,7 +66,7 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     std::unique_ptr<DAORecordset> ids;
     if (!openIds(request, ids))
         return false;
-    reporter_.AddResultRow(2, QString(), QStringLiteral("Processing started"), QString());
+    reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
     fileNameBoxText_ = request.M3uFilename;
     bool finished = false;
     try {
@@ -78,7 +78,7 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         return false;
     }
     if (finished)
-        reporter_.AddResultRow(2, QString(), QStringLiteral("Processing finished"), QString());
+        reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing finished"), QString());
     return finished;
 }
 
@@ -137,7 +137,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
         loaded = false;
     }
     if (!loaded) {
-        reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
                                QString());
         return false;
     }
@@ -145,7 +145,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
 
     std::unique_ptr<DAORecordset> tracks;
     if (!OpenAlbumTracks(db_, tracks, AlbumID)) {
-        reporter_.AddResultRow(1, QStringLiteral("Error"),
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
         return false;
     }
@@ -158,7 +158,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
             folder.clear();
         }
         if (folder.isEmpty()) {
-            reporter_.AddResultRow(1, QStringLiteral("Error"),
+            reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                    QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
             return false;
         }
@@ -182,7 +182,7 @@ bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
             loaded = false;
         }
         if (!loaded) {
-            reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
+            reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
                                    QString());
         } else {
             const bool relative = reporter_.RelativePath();
@@ -198,10 +198,10 @@ bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
 void TProcessingRun::saveAlbumFile(int) {
     try {
         Output.SavePlaylistFile();
-        reporter_.AddResultRow(0, QStringLiteral("m3u-file"),
+        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
                                QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
     } catch (const PlaylistFileError& e) {
-        reporter_.AddResultRow(1, QStringLiteral("Error"), QStringLiteral("Failed to write ") + errorText(e), QString());
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to write ") + errorText(e), QString());
     }
     Output.ReleaseTrackList();
 }
@@ -307,7 +307,7 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
         e.call->Finish(returned);
     } catch (const DataServerError&) {
         QFile::remove(exportPath);
-        reporter_.AddResultRow(1, QStringLiteral("Error"),
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to get PlaylistID ") + QString::number(PlaylistID) +
                                    QStringLiteral(" from CATraxx"),
                                QString());

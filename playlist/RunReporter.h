@@ -7,12 +7,18 @@
 
 #include <QString>
 
+// Kinds of result row; the values are the design's.
+enum TResultKind : int {
+    rkDefault = 0,
+    rkError = 1,
+    rkNotice = 2,
+};
+
 class TRunReporter {
 public:
     virtual ~TRunReporter() = default;
 
-    // Result list: kind 0 default, 1 error, 2 notice.
-    virtual void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) = 0;
+    virtual void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) = 0;
     // Adds to the three progress totals and lets pending input be handled.
     virtual void UpdateProgress(int albumsRead, int playlistsRead, int filesWritten) = 0;
     virtual void SetStatus(const QString& caption) = 0;

@@ -103,7 +103,7 @@ TEST_F(ActionPanel, CountsAndInitialChoiceFollowTheHostSelection) {
             EXPECT_TRUE(f.presenter->seen.isEmpty());
         } else {
             ASSERT_EQ(f.presenter->seen.size(), 1);
-            EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, c.message, ""));
+            EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdInformation, c.message, ""));
         }
         EXPECT_EQ(form.radAllAlbums->text(), QString("All albums (%1)").arg(facts.albumIds.size()));
         EXPECT_EQ(form.radMarkedAlbums->text(), QString("Marked albums (%1)").arg(facts.markedAlbums));
@@ -135,7 +135,7 @@ TEST_F(ActionPanel, AlbumFolderIsRefusedWhilePlaylistsAreChosen) {
     EXPECT_TRUE(form.edM3uFilename->isEnabled());
     form.radAlbumFolder->setChecked(true);
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, "Not allowed when playlists are selected!", ""));
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdInformation, "Not allowed when playlists are selected!", ""));
     EXPECT_TRUE(form.radSelectedFolder->isChecked());
     form.radAllAlbums->setChecked(true);
     EXPECT_TRUE(form.radSelectedFolder->isChecked()) << "an album choice leaves the folder choice alone";

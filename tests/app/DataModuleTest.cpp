@@ -169,16 +169,16 @@ TEST(ShowSMD, BuildsTheMarkupFromItsPieces) {
         {5, "Plain", "Two", "<P align=\"center\">Plain<BR>Two</P>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SmdMarkup(c.kind, c.text1, c.text2), QString(c.markup)) << c.kind;
+        EXPECT_EQ(SmdMarkup(TSmdKind(c.kind), c.text1, c.text2), QString(c.markup)) << c.kind;
 }
 
 TEST(ShowSMD, LogsShowsAndReportsTheFirstButton) {
     DataModuleFixture f;
     f.dm.LogMode = true;
     DialogAnswerer answers({"Yes", "No", "OK"});
-    EXPECT_TRUE(f.dm.ShowSMD(2, 0, "Yes", "No", "Append?", ""));
-    EXPECT_FALSE(f.dm.ShowSMD(2, 0, "Yes", "No", "Again?", "Really"));
-    EXPECT_FALSE(f.dm.ShowSMD(3, 0, "Exit Program", "", "Start failed", "Because")) << "closed without a button";
+    EXPECT_TRUE(f.dm.ShowSMD(smdQuestion, 0, "Yes", "No", "Append?", ""));
+    EXPECT_FALSE(f.dm.ShowSMD(smdQuestion, 0, "Yes", "No", "Again?", "Really"));
+    EXPECT_FALSE(f.dm.ShowSMD(smdError, 0, "Exit Program", "", "Start failed", "Because")) << "closed without a button";
     ASSERT_EQ(answers.seen().size(), 3);
     EXPECT_EQ(answers.seen()[0].title, "ZEMlisto");
     EXPECT_EQ(answers.seen()[0].buttons, QStringList({"Yes", "No"}));
@@ -188,11 +188,11 @@ TEST(ShowSMD, LogsShowsAndReportsTheFirstButton) {
 
 TEST(MessageDialog, HasTheDesignedLook) {
     TSmdMessage m;
-    m.MsgType = 2;
+    m.MsgType = smdQuestion;
     m.Caption = "ZEMlisto";
     m.btn1 = "Append";
     m.btn2 = "Overwrite";
-    m.Markup = SmdMarkup(2, "<B>The file exists.</B>", "Append the new lines or overwrite the file?");
+    m.Markup = SmdMarkup(smdQuestion, "<B>The file exists.</B>", "Append the new lines or overwrite the file?");
     TSmoothMessageDialog dialog(m, 640, 360);
     const QImage picture = dialog.grab().toImage();
     picture.save(buildDir() + "/screenshots/message-dialog.png");

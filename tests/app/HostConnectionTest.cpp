@@ -28,7 +28,7 @@ struct HostConnection : ::testing::Test {
 
 TEST_F(HostConnection, NoRunningHostGivesTheRunningInstanceMessage) {
     f.dm.LogMode = true;
-    EXPECT_FALSE(f.dm.ConnectToDataServer(2));
+    EXPECT_FALSE(f.dm.ConnectToDataServer(chRunningInstance));
     EXPECT_EQ(f.dm.ErrorText1, "Cannot connect to running instance of CATraxx.Dataserver!");
     EXPECT_EQ(f.dm.ErrorText2, "CATraxx must be running!");
     EXPECT_EQ(f.logEntries(), QStringList({"TDM.ConnectToDataServer - Cannot connect to running instance of "
@@ -37,7 +37,7 @@ TEST_F(HostConnection, NoRunningHostGivesTheRunningInstanceMessage) {
 
 TEST_F(HostConnection, ModeThreeFailsSilently) {
     f.dm.LogMode = true;
-    EXPECT_FALSE(f.dm.ConnectToDataServer(3));
+    EXPECT_FALSE(f.dm.ConnectToDataServer(chRunningQuietly));
     EXPECT_TRUE(f.dm.ErrorText1.isEmpty());
     EXPECT_TRUE(f.logEntries().isEmpty());
 }
@@ -47,7 +47,7 @@ TEST_F(HostConnection, ConnectsReadsTheDatabaseAndSetsTheImageSwitches) {
     ASSERT_TRUE(catalogue.open());
     startHost({"--database", catalogue.fileName(), "--version", "9.1.2.3", "--template-folder", "/tpl"});
     f.dm.LogMode = true;
-    ASSERT_TRUE(f.dm.ConnectToDataServer(2));
+    ASSERT_TRUE(f.dm.ConnectToDataServer(chRunningInstance));
     const TCATinformation& c = f.dm.CATinformation;
     EXPECT_EQ(c.Status, "Connected to RunningInstance");
     EXPECT_FALSE(c.NewInstance);
@@ -71,7 +71,7 @@ TEST_F(HostConnection, ConnectsReadsTheDatabaseAndSetsTheImageSwitches) {
 
 TEST_F(HostConnection, HostWithoutDatabaseConnectsWithAnEmptyName) {
     startHost({"--version", "9"});
-    ASSERT_TRUE(f.dm.ConnectToDataServer(2)) << "version 9 alone counts as 9.0";
+    ASSERT_TRUE(f.dm.ConnectToDataServer(chRunningInstance)) << "version 9 alone counts as 9.0";
     EXPECT_TRUE(f.dm.CATinformation.DBname.isEmpty());
     EXPECT_TRUE(f.dm.CATinformation.Dir.isEmpty());
 }
@@ -79,7 +79,7 @@ TEST_F(HostConnection, HostWithoutDatabaseConnectsWithAnEmptyName) {
 TEST_F(HostConnection, TooOldHostGivesTheVersionMessage) {
     startHost({"--version", "8.99.99.99"});
     f.dm.LogMode = true;
-    EXPECT_FALSE(f.dm.ConnectToDataServer(2));
+    EXPECT_FALSE(f.dm.ConnectToDataServer(chRunningInstance));
     EXPECT_EQ(f.dm.ErrorText1, "Your CATraxx version (8.99.99.99) is not compatible with ZEMlisto");
     EXPECT_EQ(f.dm.ErrorText2, "Required version is min. 9.0)");
     EXPECT_TRUE(f.logEntries().contains("TDM.ConnectToDataServer - " + f.dm.ErrorText1 + "/" + f.dm.ErrorText2));
@@ -88,7 +88,7 @@ TEST_F(HostConnection, TooOldHostGivesTheVersionMessage) {
 TEST_F(HostConnection, VideoEditionNeedsVersionNinePointTwentyFour) {
     DataModuleFixture video("ZEMlistoV");
     startHost({"--version", "9.3"});
-    EXPECT_FALSE(video.dm.ConnectToDataServer(2));
+    EXPECT_FALSE(video.dm.ConnectToDataServer(chRunningInstance));
     EXPECT_EQ(video.dm.ErrorText1, "Your CATraxx version (9.3) is not compatible with ZEMlistoV");
     EXPECT_EQ(video.dm.ErrorText2, "Required version is min. 9.24)");
     DM = &f.dm;
@@ -96,7 +96,7 @@ TEST_F(HostConnection, VideoEditionNeedsVersionNinePointTwentyFour) {
 
 TEST_F(HostConnection, NewInstanceIsStartedThroughBusActivation) {
     bus().addActivatableService("CATraxx.DataServer", dataServerProgram(), {"--version", "9.5"});
-    ASSERT_TRUE(f.dm.ConnectToDataServer(1));
+    ASSERT_TRUE(f.dm.ConnectToDataServer(chNewInstance));
     EXPECT_TRUE(f.dm.CATinformation.NewInstance);
     EXPECT_EQ(f.dm.CATinformation.Status, "Connected to NewInstance");
     EXPECT_EQ(f.dm.CATinformation.Version, "9.5");
@@ -106,7 +106,7 @@ TEST_F(HostConnection, NewInstanceIsStartedThroughBusActivation) {
 
 TEST_F(HostConnection, ModeZeroFallsBackToANewInstance) {
     bus().addActivatableService("CATraxx.DataServer", dataServerProgram(), {});
-    ASSERT_TRUE(f.dm.ConnectToDataServer(0));
+    ASSERT_TRUE(f.dm.ConnectToDataServer(chRunningOrNew));
     EXPECT_TRUE(f.dm.CATinformation.NewInstance);
     f.dm.CATserver->Quit();
     EXPECT_TRUE(PrivateBus::waitForNameGone("CATraxx.DataServer"));
@@ -114,7 +114,7 @@ TEST_F(HostConnection, ModeZeroFallsBackToANewInstance) {
 
 TEST_F(HostConnection, NewInstanceThatCannotStartGivesItsMessage) {
     f.dm.LogMode = true;
-    EXPECT_FALSE(f.dm.ConnectToDataServer(1));
+    EXPECT_FALSE(f.dm.ConnectToDataServer(chNewInstance));
     EXPECT_EQ(f.dm.ErrorText1, "Cannot connect to new instance of CATraxx.Dataserver!");
     EXPECT_TRUE(f.dm.ErrorText2.startsWith("Error: ")) << f.dm.ErrorText2.toStdString();
     EXPECT_GT(f.dm.ErrorText2.size(), 7);

@@ -83,7 +83,7 @@ TEST_F(StartUp, WithoutHostShowsTheDesignedWindowThenExits) {
     const TSmdMessage& m = f.presenter->seen[0];
     EXPECT_EQ(m.btn1, "Exit Program");
     EXPECT_TRUE(m.btn2.isEmpty());
-    EXPECT_EQ(m.Markup, SmdMarkup(3, "Cannot connect to running instance of CATraxx.Dataserver!", "CATraxx must be running!"));
+    EXPECT_EQ(m.Markup, SmdMarkup(smdError, "Cannot connect to running instance of CATraxx.Dataserver!", "CATraxx must be running!"));
 
     const QStringList log = f.logEntries();
     EXPECT_EQ(log.mid(0, 4), QStringList({"ZEMlisto - ---------- Program started ----------",
@@ -109,7 +109,7 @@ TEST_F(StartUp, HostWithoutDatabaseCannotContinue) {
     DialogAnswerer answers({"Exit Program"});
     runToEarlyExit(form);
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(3, "No database open in CATraxx.", "ZEMlisto cannot continue!"));
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "No database open in CATraxx.", "ZEMlisto cannot continue!"));
     EXPECT_TRUE(f.logEntries().contains("frmMain.FormCreate - No database open in CATraxx./ZEMlisto cannot continue!"));
     for (const QString& line : f.logEntries())
         EXPECT_FALSE(line.startsWith("TDM.ShowSMD")) << line.toStdString();
@@ -177,6 +177,6 @@ TEST(SingleInstanceControl, RejectionShowsTheOneInstanceMessage) {
     ASSERT_FALSE(form.CheckSingleInstance());
     form.AppInstRejected();
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(3, "ZEMlisto is limited to one instance!", ""));
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "ZEMlisto is limited to one instance!", ""));
     EXPECT_EQ(f.presenter->seen[0].btn1, "OK");
 }

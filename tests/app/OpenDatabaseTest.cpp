@@ -28,12 +28,12 @@ TEST_F(OpenDatabase, OpensAGeneratedCatalogueAndRecordsItsJetVersion) {
     options.albums = 3;
     jet::generateCatalogue(file("cat.mdb").toStdString(), options);
     ASSERT_TRUE(f.dm.OpenDatabase(file("cat.mdb")));
-    ASSERT_TRUE(CATdatabase);
+    ASSERT_TRUE(DM->CATdatabase);
     EXPECT_EQ(f.dm.APPinformation.JetVersion, "4.0");
-    auto rs = CATdatabase->OpenRecordset("SELECT COUNT(*) AS [Count] FROM Album;");
+    auto rs = DM->CATdatabase->OpenRecordset("SELECT COUNT(*) AS [Count] FROM Album;");
     EXPECT_EQ(rs->GetCollect("Count").toInt(), 3);
     EXPECT_TRUE(f.dm.CloseDatabase());
-    EXPECT_FALSE(CATdatabase);
+    EXPECT_FALSE(DM->CATdatabase);
     EXPECT_EQ(f.logEntries(), QStringList({"TDM.OpenDatabase - " + file("cat.mdb") + " is now open",
                                            "TDM.CloseDatabase - Database is now closed"}));
 }
@@ -57,7 +57,7 @@ TEST_F(OpenDatabase, ReportsWhyAFileCannotBeOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_FALSE(f.dm.OpenDatabase(c.name));
-        EXPECT_FALSE(CATdatabase);
+        EXPECT_FALSE(DM->CATdatabase);
         EXPECT_TRUE(f.dm.ErrorText1.startsWith(c.text1Start)) << f.dm.ErrorText1.toStdString();
         EXPECT_GT(f.dm.ErrorText1.size(), 8) << "says what is wrong";
         EXPECT_EQ(f.dm.ErrorText2, c.text2);

@@ -82,11 +82,11 @@ struct Runs : ::testing::Test {
         QStringList lines;
         QSet<QString> seen;
         std::unique_ptr<DAORecordset> tracks;
-        EXPECT_TRUE(OpenAlbumTracks(*CATdatabase, tracks, albumId));
+        EXPECT_TRUE(OpenAlbumTracks(*DM->CATdatabase, tracks, albumId));
         TCatalogueFolders folders{audioDir(), QString(), f.dm.APPinformation.TempDir};
         for (; !tracks->GetEOF(); tracks->MoveNext()) {
             TTrackItem track;
-            EXPECT_TRUE(LoadTrack(*CATdatabase, tracks->GetCollect("TrackID").toInt(), track, folders));
+            EXPECT_TRUE(LoadTrack(*DM->CATdatabase, tracks->GetCollect("TrackID").toInt(), track, folders));
             const QString line = TPlaylistOutput::TrackLine(track.AudioFilename(), relative);
             if (!seen.contains(line.toCaseFolded())) {
                 seen.insert(line.toCaseFolded());
@@ -97,13 +97,13 @@ struct Runs : ::testing::Test {
     }
     int trackCount(int albumId) {
         std::unique_ptr<DAORecordset> tracks;
-        EXPECT_TRUE(OpenAlbumTracks(*CATdatabase, tracks, albumId));
+        EXPECT_TRUE(OpenAlbumTracks(*DM->CATdatabase, tracks, albumId));
         return tracks->GetRecordCount();
     }
     QList<int> allAlbumIds() {
         QList<int> ids;
         std::unique_ptr<DAORecordset> rs;
-        EXPECT_TRUE(OpenAllAlbums(*CATdatabase, rs));
+        EXPECT_TRUE(OpenAllAlbums(*DM->CATdatabase, rs));
         for (; !rs->GetEOF(); rs->MoveNext())
             ids << rs->GetCollect("AlbumID").toInt();
         return ids;
@@ -263,14 +263,14 @@ TEST_F(Runs, CancelledFolderAndMissingNameStartNothing) {
     DialogAnswerer answers({"OK", "Continue"});
     form.btnStartClick();
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, "No m3u-Filename specified!", ""));
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdInformation, "No m3u-Filename specified!", ""));
     EXPECT_EQ(form.STG->item(0, 1), nullptr) << "no rows";
 }
 
 TEST_F(Runs, ResultRowsHaveTheirColours) {
-    form.AddResultRow(1, "Error", "Failed to read AlbumID 7", "");
-    form.AddResultRow(2, "", "Processing started", "");
-    form.AddResultRow(0, "m3u-file", "3 tracks created in", "/x.m3u");
+    form.AddResultRow(rkError, "Error", "Failed to read AlbumID 7", "");
+    form.AddResultRow(rkNotice, "", "Processing started", "");
+    form.AddResultRow(rkDefault, "m3u-file", "3 tracks created in", "/x.m3u");
     EXPECT_EQ(form.STG->rowCount(), 3) << "the first row fills the empty one";
     EXPECT_EQ(form.STG->item(0, 0)->background().color(), QColor(255, 0, 0));
     EXPECT_TRUE(form.STG->item(0, 0)->font().bold());
@@ -377,7 +377,7 @@ TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
     QTimer::singleShot(0, &form, [this] {
         form.close();
         EXPECT_TRUE(form.isVisible()) << "the window waits for the run";
-        EXPECT_TRUE(CATdatabase) << "the database stays open while the run uses it";
+        EXPECT_TRUE(DM->CATdatabase) << "the database stays open while the run uses it";
     });
     form.btnStartClick();
     const QVector<Row> rows = gridRows(*form.STG);
@@ -386,7 +386,7 @@ TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
     EXPECT_LT(form.slbProgress->Info(2).toInt(), allAlbumIds().size());
     QTest::qWait(50);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(CATdatabase);
+    EXPECT_FALSE(DM->CATdatabase);
 }
 
 TEST_F(Runs, ClosingDuringAPlaylistRunLeavesNoExportBehind) {
@@ -447,8 +447,8 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     f.dm.CATinformation.FavEditor = editor;
 
-    form.AddResultRow(0, "m3u-file", "2 tracks created in", "/music/My Album/My Album.m3u");
-    form.AddResultRow(0, "audio", "2 audiofiles copied to", dir->path());
+    form.AddResultRow(rkDefault, "m3u-file", "2 tracks created in", "/music/My Album/My Album.m3u");
+    form.AddResultRow(rkDefault, "audio", "2 audiofiles copied to", dir->path());
     form.STGDblClickCell(0, 2);
     QDeadlineTimer deadline(5000);
     while (!QFile::exists(record) && !deadline.hasExpired())
@@ -467,7 +467,7 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     DialogAnswerer answers({"OK"});
     form.STGDblClickCell(0, 0);
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(3, "Problem opening m3u-file!", "File not found"));
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "Problem opening m3u-file!", "File not found"));
 }
 
 #include "RunTest.moc"

@@ -246,7 +246,7 @@ TEST_F(Options, LogButtons) {
         dialog->btnViewLogClick();
         f.dm.LogMode = wasOn;
         ASSERT_EQ(f.presenter->seen.size(), 1);
-        EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(3, "The logfile is empty!", ""));
+        EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "The logfile is empty!", ""));
     }
     f.dm.WriteToLog("test", "a line");
     ASSERT_TRUE(QFile::exists(f.dm.APPinformation.LogFilename));
@@ -254,7 +254,7 @@ TEST_F(Options, LogButtons) {
         DialogAnswerer answers({"No"});
         dialog->btnDeleteLog->click();
         EXPECT_EQ(f.presenter->seen.last().Markup,
-                  SmdMarkup(2, "The logfile will be deleted and LogMode will be reset.", "Is this what you want?"));
+                  SmdMarkup(smdQuestion, "The logfile will be deleted and LogMode will be reset.", "Is this what you want?"));
         EXPECT_TRUE(QFile::exists(f.dm.APPinformation.LogFilename));
         EXPECT_TRUE(f.dm.LogMode);
         EXPECT_TRUE(dialog->cbLogmode->isChecked());

@@ -73,11 +73,11 @@ struct UpdateCheck : ::testing::Test {
             EXPECT_EQ(seen[i].btn1, want[i].btn1);
             EXPECT_EQ(seen[i].btn2, want[i].btn2);
             if (want[i].text2 == kAnyText) {
-                const QString start = SmdMarkup(want[i].kind, want[i].text1, "x").section("<BR>x", 0, 0);
+                const QString start = SmdMarkup(TSmdKind(want[i].kind), want[i].text1, "x").section("<BR>x", 0, 0);
                 EXPECT_TRUE(seen[i].Markup.startsWith(start + "<BR>")) << seen[i].Markup.toStdString();
                 EXPECT_GT(seen[i].Markup.size(), start.size() + 9);
             } else {
-                EXPECT_EQ(seen[i].Markup, SmdMarkup(want[i].kind, want[i].text1, want[i].text2));
+                EXPECT_EQ(seen[i].Markup, SmdMarkup(TSmdKind(want[i].kind), want[i].text1, want[i].text2));
             }
         }
     }
@@ -234,7 +234,7 @@ TEST_F(UpdateCheck, CancelInTheProgressWindowLeavesNoFile) {
         EXPECT_TRUE(progress.buttons.contains("Cancel") && progress.buttons.contains("Close"));
         EXPECT_EQ(progress.answered, "Cancel");
         ASSERT_FALSE(f.presenter->seen.isEmpty());
-        EXPECT_EQ(f.presenter->seen.last().Markup, SmdMarkup(4, H, "Download has been cancelled!"));
+        EXPECT_EQ(f.presenter->seen.last().Markup, SmdMarkup(smdInformation, H, "Download has been cancelled!"));
         EXPECT_TRUE(f.dm.DownloadCancelled);
         if (oldFile)
             EXPECT_EQ(readFile(target()), old);

@@ -25,7 +25,7 @@ inline void PrintTo(const ResultRow& r, std::ostream* os) {
 
 class RecordingReporter : public TRunReporter {
 public:
-    void AddResultRow(int kind, const QString& action, const QString& result, const QString& folderOrFile) override {
+    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
         rows.push_back({kind, action, result, folderOrFile});
     }
     void UpdateProgress(int a, int p, int f) override {
