@@ -14,7 +14,9 @@
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +194,43 @@ void checkReadableDatabaseFile(const QString& name) {
     if (!jet) throw DAOException(quoted(name) + " is not a Jet or Access database file.");
 }
 
+// What tells one state of the file from another without reading it. The
+// change time moves with every write, even one that keeps the size and sets
+// the modification time back.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+sqlite3* openMemoryEngine() {
+    sqlite3* db = nullptr;
+    // One connection per database, used by one thread at a time: no locking.
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        throw DAOException("The catalogue engine cannot start: out of memory.");
+    }
+    // The statistics only need to tell a selective key from a shared one; a
+    // sample of each index is enough for that.
+    exec(db, "PRAGMA analysis_limit=1000");
+    return db;
+}
+
 }  // namespace
 
 QString JetVersionText(int versionByte) {
@@ -297,6 +336,8 @@ struct DAODatabase::Impl {
     // Statements run again and again (one per track and lookup) are prepared
     // once; they are keyed by their text, so parameters make them reusable.
     std::map<QString, std::unique_ptr<Statement>> prepared;
+    // The file as it was just before the first of the loaded tables was read.
+    std::optional<FileStamp> stamp;
 
     QString tableNamed(const QString& wanted) const {
         for (const QString& t : catalogue.tables)
@@ -320,7 +361,31 @@ QString DAODatabase::GetVersion() const { return JetVersionText(d_->catalogue.je
 QStringList DAODatabase::TableNames() const { return d_->catalogue.tables; }
 QStringList DAODatabase::LoadedTables() const { return d_->loadedNames; }
 
+void DAODatabase::forgetTables() {
+    d_->prepared.clear();
+    sqlite3_close(d_->db);
+    d_->db = nullptr;
+    d_->db = openMemoryEngine();
+    d_->loaded.clear();
+    d_->loadedNames.clear();
+    d_->columns.clear();
+    d_->stamp.reset();
+}
+
+bool DAODatabase::ForgetTablesIfChanged() {
+    if (!d_->db || d_->loaded.isEmpty() || (d_->stamp && stampOf(d_->name) == d_->stamp)) return false;
+    forgetTables();
+    // Tables may have come or gone; a file that cannot be listed now keeps
+    // the old list, and the statements that read it say what is wrong.
+    try {
+        d_->catalogue = ReadJetCatalogue(d_->reader, d_->name);
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
 void DAODatabase::loadTable(const QString& name, const QString& sql, bool everything) {
+    if (d_->loaded.isEmpty()) d_->stamp = stampOf(d_->name);
     sqlite3* db = d_->db;
     const ColumnDemand demand = columnDemand(sql, name);
     std::vector<JetColumn> kept;
@@ -619,14 +684,6 @@ std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, b
     impl->name = name;
     impl->reader = reader_;
     impl->catalogue = ReadJetCatalogue(reader_, name);
-    // One connection per database, used by one thread at a time: no locking.
-    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(impl->db);
-        throw DAOException("The catalogue engine cannot start: out of memory.");
-    }
-    // The statistics only need to tell a selective key from a shared one; a
-    // sample of each index is enough for that.
-    exec(impl->db, "PRAGMA analysis_limit=1000");
+    impl->db = openMemoryEngine();
     return std::unique_ptr<DAODatabase>(new DAODatabase(std::move(impl)));
 }

@@ -105,6 +105,14 @@ public:
     // it, which then fails as it would have.
     void LoadTablesFor(const QStringList& statements);
 
+    // Whether the file changed since its tables were read: another device or
+    // inode, size, modification or status-change time, or the file is gone.
+    // When it did, every table read so far is forgotten, so the statements
+    // that need them read the file as it is now. Runs and counts ask first:
+    // a catalogue edited in the host while the program stays open is never
+    // seen as it was.
+    bool ForgetTablesIfChanged();
+
     QStringList TableNames() const;   // the file's user tables
     QStringList LoadedTables() const; // those read so far
     void Close();
@@ -120,6 +128,7 @@ private:
     // Indexes the join keys by which the statement looks rows up.
     void indexLookups(const QString& sql, const QByteArray& translated);
     bool indexKey(const QString& table, const QString& column);
+    void forgetTables();
     std::unique_ptr<Impl> d_;
 };
 

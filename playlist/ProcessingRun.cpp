@@ -61,6 +61,7 @@ bool TProcessingRun::openIds(const TRunRequest& r, std::unique_ptr<DAORecordset>
 bool TProcessingRun::Run(const TRunRequest& request) {
     TotalToProcess = request.TotalToProcess;
     Output.SelectedFolder = request.SelectedFolder;
+    db_.ForgetTablesIfChanged();
     if (!IsPlaylistAction(request.Action))
         loader_.ReadTables();
     std::unique_ptr<DAORecordset> ids;

@@ -51,6 +51,7 @@ QString TakeSelectionWarning(THostSelection& selection) {
 }
 
 TActionCounts CountActions(DAODatabase& db, const THostSelection& selection) {
+    db.ForgetTablesIfChanged();
     TActionCounts c;
     if (selection.SelectedType == QLatin1String("Playlist"))
         c[TAction::SelectedPlaylists] = CountSelectedPlaylists(db, selection.SelectionList);

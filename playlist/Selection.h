@@ -40,6 +40,7 @@ struct TActionCounts {
 };
 
 // The six counts, queried in the program's fixed order; a failing count raises.
+// Counted on the catalogue as it is now (read again when it changed).
 TActionCounts CountActions(DAODatabase& db, const THostSelection& selection);
 
 // The first choice with something to process, in the order selected albums,

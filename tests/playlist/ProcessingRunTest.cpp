@@ -1,5 +1,6 @@
 // The run classes without a window, on generated catalogues.
 #include "playlist/ProcessingRun.h"
+#include "tests/dao/JetTestSupport.h"
 #include "tests/playlist/RecordingReporter.h"
 #include "tests/support/TestEnv.h"
 #include "tools/jet/CatalogueGenerator.h"
@@ -192,4 +193,83 @@ TEST(ProcessingRun, AStoppedPlaylistRunWaitsForTheExportsAskedAheadAndRemovesThe
     EXPECT_EQ(f.host.inFlight, 0);
     for (const QString& file : f.host.exportFiles)
         EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+}
+
+namespace {
+
+// A catalogue as the host leaves it after an edit: albums with one track each.
+struct CatalogueAlbum {
+    int id;
+    bool marked;
+    std::string file;  // the track's audio file below /music
+};
+
+void writeAlbums(const QString& path, const std::vector<CatalogueAlbum>& albums) {
+    using namespace jettest;
+    CatalogueBuilder c(path.toStdString());
+    for (const CatalogueAlbum& a : albums) {
+        c.add("Album", {{"AlbumID", N(a.id)}, {"Title", T("Album " + std::to_string(a.id))}, {"Marked", B(a.marked)}});
+        c.add("Track", {{"TrackID", N(a.id * 10)}, {"AlbumID", N(a.id)}, {"DiscNo", N(1)}, {"Index", N(1)}});
+        c.add("AudioFileLink", {{"TrackID", N(a.id * 10)}, {"Folder", T("/music")}, {"Filename", T(a.file)}});
+        c.add("Playlist", {{"PlaylistID", N(a.id)}, {"PlaylistType", N(0)}, {"Marked", B(a.marked)}});
+    }
+    c.finish();
+}
+
+QStringList playlistLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {"cannot read " + path};
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return QString::fromUtf8(bytes).split("\r\n", Qt::SkipEmptyParts);
+}
+
+// The marked albums' lines, with absolute paths, in one playlist file.
+QStringList runMarkedAlbums(DAODatabase& db, const QString& folder, const QString& name) {
+    RecordingReporter reporter;
+    reporter.relative = false;
+    TProcessingRun run(db, nullptr, TCatalogueFolders{"/music", "", folder + "/"}, reporter);
+    TRunRequest request;
+    request.Action = TAction::MarkedAlbums;
+    request.SelectedFolder = folder;
+    request.M3uFilename = name;
+    if (!run.Run(request)) return {"the run failed"};
+    return playlistLines(folder + "/" + name + ".m3u");
+}
+
+}  // namespace
+
+// One engine stays open while the host writes the catalogue again; the next
+// counts and run read the catalogue as it is then.
+TEST(ProcessingRun, ACatalogueChangedBetweenRunsIsReadAgain) {
+    const std::vector<CatalogueAlbum> before = {{1, true, "one.mp3"}, {2, false, "two.mp3"}};
+    struct Edit {
+        const char* what;
+        std::vector<CatalogueAlbum> after;
+        QStringList lines;
+    };
+    const std::vector<Edit> edits = {
+        {"a new marked album", {{1, true, "one.mp3"}, {2, false, "two.mp3"}, {3, true, "three.mp3"}},
+         {"/music/one.mp3", "/music/three.mp3"}},
+        {"a changed path", {{1, true, "uno.mp3"}, {2, false, "two.mp3"}}, {"/music/uno.mp3"}},
+        {"a newly marked album", {{1, true, "one.mp3"}, {2, true, "two.mp3"}}, {"/music/one.mp3", "/music/two.mp3"}},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/cat.mdb";
+        writeAlbums(file, before);
+        auto db = openCatalogue(file);
+        THostSelection nothing;
+        EXPECT_EQ(CountActions(*db, nothing)[TAction::MarkedAlbums], 1);
+        EXPECT_EQ(runMarkedAlbums(*db, dir.path(), "before"), QStringList({"/music/one.mp3"}));
+
+        writeAlbums(file, edit.after);
+        const TActionCounts counts = CountActions(*db, nothing);
+        EXPECT_EQ(counts[TAction::MarkedAlbums], edit.lines.size());
+        EXPECT_EQ(counts[TAction::AllAlbums], int(edit.after.size()));
+        EXPECT_EQ(counts[TAction::MarkedPlaylists], edit.lines.size());
+        EXPECT_EQ(runMarkedAlbums(*db, dir.path(), "after"), edit.lines);
+        EXPECT_FALSE(db->ForgetTablesIfChanged()) << "nothing changed since";
+    }
 }
