@@ -70,10 +70,17 @@ bool writeHostSettings(const QCommandLineParser& parser, QString& error) {
     return true;
 }
 
+platform::RegistryIniFile hostSettings() {
+    return platform::RegistryIniFile(std::make_shared<platform::RegistryHive>(), QStringLiteral("Software\\Fnp\\CATraxx"));
+}
+
+// The catalogue served last, kept so that a host started on demand serves it again.
+QString lastCatalogue() { return hostSettings().ReadString("Config", "LastDatabase", QString()); }
+void rememberCatalogue(const QString& file) { hostSettings().WriteString("Config", "LastDatabase", file); }
+
 // The host's audio folder as its settings hold it, without a trailing separator.
 QString hostAudioFolder() {
-    platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), QStringLiteral("Software\\Fnp\\CATraxx"));
-    return platform::withoutTrailingSeparators(ini.ReadString("Config", "DefaultFolderAudio", QString()));
+    return platform::withoutTrailingSeparators(hostSettings().ReadString("Config", "DefaultFolderAudio", QString()));
 }
 
 }  // namespace
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
         {"image-folder", "Write the host's default image folder setting.", "DIR"},
         {"editor", "Write the host's preferred editor setting.", "PROGRAM"},
         {"data-folder", "Write the host's data folder setting.", "DIR"},
+        {"open-last", "Without --database: serve the catalogue served last, if it is still there."},
     });
     if (!parser.parse(QCoreApplication::arguments()))
         return failUsage(parser.errorText() + "\nTry --help.");
@@ -122,11 +130,17 @@ int main(int argc, char** argv) {
         if (!db.isFile())
             return failUsage("catalogue file not found: " + parser.value("database"));
         state.database = db.absoluteFilePath();
+    } else if (parser.isSet("open-last")) {
+        const QFileInfo last(lastCatalogue());
+        if (last.isFile())
+            state.database = last.absoluteFilePath();
     }
 
     QString error;
     if (!writeHostSettings(parser, error))
         return failUsage(error);
+    if (!state.database.isEmpty())
+        rememberCatalogue(state.database);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
