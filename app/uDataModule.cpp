@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cstdio>
 #include <sys/file.h>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kMinimumHostVersion = 9000000;
 constexpr int kMinimumVideoHostVersion = 9240000;
+// The host's editor when none is set: a Windows program that never exists here.
+const QString kWindowsDefaultEditor = QStringLiteral("c:\\windows\\notepad.exe");
 
 }  // namespace
 
@@ -98,7 +101,12 @@ void TDM::DataModuleCreate(void*) {
 
 void TDM::FillNameAndStores() {
     APPinformation.Name = ProgramNameFromExecutable(ExecutablePath);
-    APPinformation.WebName = buildinfo::WebBase() + APPinformation.Name.mid(3) + QStringLiteral(".htm");
+    const QString webBase = buildinfo::WebBase();
+    // Without a web site, Help opens the user manual installed with the program.
+    const QString manual = buildinfo::ManualFile();
+    APPinformation.WebName = !webBase.isEmpty() ? webBase + APPinformation.Name.mid(3) + QStringLiteral(".htm")
+                             : !manual.isEmpty() ? QUrl::fromLocalFile(manual).toString()
+                                                 : QString();
 
     hive_ = std::make_shared<platform::RegistryHive>();
     ProgramIni = std::make_unique<platform::RegistryIniFile>(hive_, QStringLiteral("Software\\ZEM\\") + APPinformation.Name);
@@ -268,7 +276,7 @@ void TDM::ReadCATregistry() {
     CATinformation.ImageFolder = platform::withoutTrailingSeparators(
         HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("DefaultFolderImage"), QString()));
     CATinformation.FavEditor = HostIni->ReadString(QStringLiteral("Config"), QStringLiteral("XSLEditor"),
-                                                   QStringLiteral("c:\\windows\\notepad.exe"));
+                                                   kWindowsDefaultEditor);
 }
 
 bool TDM::SetStartupError(const QString& ProName, const QString& Text1, const QString& Text2) {
@@ -410,4 +418,13 @@ bool TDM::CloseDatabase() {
     DAOengine.reset();
     WriteToLog(QStringLiteral("TDM.CloseDatabase"), QStringLiteral("Database is now closed"));
     return true;
+}
+
+// ---------------------------------------------------------------- editor
+
+bool TDM::OpenInEditor(const QString& File, QString& ErrorText) {
+    if (CATinformation.FavEditor.compare(kWindowsDefaultEditor, Qt::CaseInsensitive) == 0)
+        return ShellExecuteFile(QStringLiteral("open"), File, 1, ErrorText);
+    // the path goes to the editor as one argument, so names with spaces open
+    return ShellExecuteParams(QStringLiteral("open"), '"' + CATinformation.FavEditor + '"', File, 1, ErrorText);
 }

@@ -66,7 +66,13 @@ public:
     bool CloseDatabase();
 
     // The whole update check, with its questions, the release notes and the download.
-    void CheckForUpdates();
+    // A build without an update address checks nothing: asked for (not `Automatic`)
+    // it says so, the automatic check only logs it.
+    void CheckForUpdates(bool Automatic = false);
+
+    // Opens a file in the host's preferred editor. The Windows default editor,
+    // which never exists here, gives way to the desktop's opener.
+    bool OpenInEditor(const QString& File, QString& ErrorText);
 
     // Reports an error that escaped an event handler: logged and shown, and
     // the program goes on.

@@ -1,6 +1,7 @@
 // The data module's update check: asks the maker's web site for the newest
 // version, offers the release notes and downloads the update file.
 
+#include "app/BuildInfo.h"
 #include "app/UpdateCheck.h"
 #include "app/uDataModule.h"
 #include "util/ZEMfunctions.h"
@@ -13,7 +14,14 @@ const QString kHeadline = QStringLiteral("<B>Checking for updates</B>\r\n");
 
 }  // namespace
 
-void TDM::CheckForUpdates() {
+void TDM::CheckForUpdates(bool Automatic) {
+    if (buildinfo::WebBase().isEmpty()) {
+        WriteToLog(QStringLiteral("TDM.CheckForUpdates"), QStringLiteral("This build has no update address: nothing checked"));
+        if (!Automatic)
+            ShowSMD(smdInformation, 0, QStringLiteral("OK"), QString(), kHeadline + QStringLiteral("This build has no update address."),
+                    QStringLiteral("Updates come from where the program was installed."));
+        return;
+    }
     const bool connected = WebConnect ? WebConnect() : InternetConnected();
     if (!connected) {
         ShowSMD(smdError, 0, QStringLiteral("Continue"), QString(), kHeadline,

@@ -455,7 +455,7 @@ void TFrmMain::timCheckUpdatesTimer() {
         DM->ProgramIni->WriteDate(QString(), QStringLiteral("NextCheck"), ProgramOptions.NextCheck);
     };
     try {
-        DM->CheckForUpdates();
+        DM->CheckForUpdates(true);
     } catch (...) {
         moveNextCheckOn();  // the next check is due later whatever this one found
         throw;
@@ -758,8 +758,7 @@ void TFrmMain::STGDblClickCell(int row, int) {
     const QString path = pathCell ? pathCell->text() : QString();
     QString error;
     if (actionCell->text() == QLatin1String("m3u-file")) {
-        // the path goes to the editor as one argument, so names with spaces open
-        if (!ShellExecuteParams(QStringLiteral("open"), '"' + DM->CATinformation.FavEditor + '"', path, 1, error))
+        if (!DM->OpenInEditor(path, error))
             DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening m3u-file!"), error);
     } else if (actionCell->text() == QLatin1String("audio")) {
         if (!ShellExecuteFile(QStringLiteral("explore"), path, 1, error))

@@ -1,9 +1,11 @@
+#include "app/BuildInfo.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace zemtest;
@@ -27,7 +29,6 @@ TEST(DataModuleCreate, FillsNamesFoldersAndHostDefaults) {
     const TAPPinformation& a = f.dm.APPinformation;
     const QString docs = f.home.documents();
     EXPECT_EQ(a.Name, "ZEMlisto");
-    EXPECT_TRUE(a.WebName.endsWith("/listo.htm")) << a.WebName.toStdString();
     EXPECT_EQ(a.Data, docs + "/ZEMdatafiles/ZEMlisto/");
     EXPECT_TRUE(QFileInfo(a.Data).isDir());
     EXPECT_EQ(a.TmpDir, docs + "/ZEMdatafiles/Temp/");
@@ -46,6 +47,32 @@ TEST(DataModuleCreate, FillsNamesFoldersAndHostDefaults) {
     for (const char* key : {"Software\\ZEM\\ZEMlisto", "Software\\ZEM\\Common", "Software\\Fnp\\CATraxx"})
         EXPECT_TRUE(f.dm.ProgramIni->hive().keyExists(key)) << key;
     EXPECT_FALSE(QFile::exists(a.LogFilename)) << "logging is off until the window reads the switch";
+}
+
+// Help opens the maker's page when there is a web site, else the user manual
+// that comes with the program (for a program of the build tree, the source's).
+TEST(DataModuleCreate, HelpOpensTheWebPageOrTheManual) {
+    const QByteArray saved = qgetenv("ZEMLISTO_WEB_BASE");
+    struct Case {
+        const char* base;
+        QString webName;
+    } cases[] = {
+        {"http://127.0.0.1:9/zem", "http://127.0.0.1:9/zem/listo.htm"},
+        {"http://127.0.0.1:9/zem/", "http://127.0.0.1:9/zem/listo.htm"},
+        {"", QUrl::fromLocalFile(buildinfo::ManualFile()).toString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        qputenv("ZEMLISTO_WEB_BASE", c.base);
+        if (!*c.base && !buildinfo::WebBase().isEmpty())
+            continue;  // this build names a web site of its own
+        DataModuleFixture f;
+        EXPECT_EQ(f.dm.APPinformation.WebName, c.webName);
+    }
+    qputenv("ZEMLISTO_WEB_BASE", saved);
+    const QString manual = buildinfo::ManualFile();
+    ASSERT_FALSE(manual.isEmpty());
+    EXPECT_TRUE(readFile(manual).contains("<title>ZEMlisto user manual</title>"));
 }
 
 TEST(DataModuleCreate, VideoEditionServesTheVideoCatalogue) {

@@ -463,6 +463,18 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), dir->path());
 
+    // The host's default editor is a Windows program: the desktop opens the playlist.
+    f.dm.CATinformation.FavEditor = "C:\\Windows\\Notepad.exe";
+    const QString playlist = dir->path() + "/My Album.m3u";
+    writeFile(playlist, "a.mp3\r\n");
+    form.AddResultRow(0, "m3u-file", "1 tracks created in", playlist);
+    catcher.urls.clear();
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    form.STGDblClickCell(2, 0);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), playlist);
+
     f.dm.CATinformation.FavEditor = dir->path() + "/no such editor";
     DialogAnswerer answers({"OK"});
     form.STGDblClickCell(0, 0);

@@ -1,6 +1,7 @@
 // The update check against a real web server on the loopback interface,
 // with every dialog answered as a user would.
 
+#include "app/BuildInfo.h"
 #include "app/UpdateCheck.h"
 #include "app/uFrmMain.h"
 #include "dialogs/uFrmDownloadProgress.h"
@@ -264,6 +265,29 @@ TEST_F(UpdateCheck, NoConnectionAsksNothingOfTheServer) {
     f.dm.CheckForUpdates();
     expectMessages({{3, "Continue", "", H, "You're not connected to the internet!"}});
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A build without an update address (and no ZEMLISTO_WEB_BASE) asks no server:
+// "Check now" says why, the automatic check only logs it.
+TEST(UpdateCheckWithoutAddress, SaysSoWhenAskedAndOnlyLogsOtherwise) {
+    const QByteArray saved = qgetenv("ZEMLISTO_WEB_BASE");
+    qunsetenv("ZEMLISTO_WEB_BASE");
+    if (!buildinfo::WebBase().isEmpty()) {
+        qputenv("ZEMLISTO_WEB_BASE", saved);
+        GTEST_SKIP() << "this build names a web site";
+    }
+    DataModuleFixture f;
+    f.dm.LogMode = true;
+    f.dm.CheckForUpdates(true);
+    EXPECT_TRUE(f.presenter->seen.isEmpty());
+    EXPECT_TRUE(f.logBytes().contains("This build has no update address: nothing checked"));
+
+    DialogAnswerer answers({"OK"});
+    f.dm.CheckForUpdates();
+    ASSERT_EQ(f.presenter->seen.size(), 1);
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, H + "This build has no update address.",
+                                                     "Updates come from where the program was installed."));
+    qputenv("ZEMLISTO_WEB_BASE", saved);
 }
 
 TEST_F(UpdateCheck, AutomaticCheckMovesNextCheckOnWhateverHappens) {

@@ -42,7 +42,8 @@ for f in share/applications/$APP_ID.desktop share/metainfo/$APP_ID.metainfo.xml 
          share/icons/hicolor/scalable/apps/$APP_ID.svg share/icons/hicolor/48x48/apps/$APP_ID.png \
          share/man/man1/zemlisto-run.1.gz share/man/man1/catraxx-dataserver.1.gz \
          share/bash-completion/completions/zemlisto-run share/zemlisto/manual/index.html \
-         share/dbus-1/services/CATraxx.DataServer.service share/doc/zemlisto/copyright; do
+         share/dbus-1/services/CATraxx.DataServer.service share/dbus-1/interfaces/CATraxx.IDataServer.xml \
+         share/doc/zemlisto/copyright; do
     check "$f is installed" test -s "$ROOT/$f"
 done
 
