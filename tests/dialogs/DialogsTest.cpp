@@ -272,6 +272,8 @@ TEST_F(Options, LogButtons) {
 }
 
 TEST_F(Options, CheckNowRunsTheUpdateCheck) {
+    const QByteArray saved = qgetenv("ZEMLISTO_WEB_BASE");
+    qputenv("ZEMLISTO_WEB_BASE", "http://127.0.0.1:9/zem/");  // never asked: there is no connection
     f.dm.WebConnect = [] { return false; };
     QPointer<TFrmProgramOptions> dialog = open();
     DialogAnswerer answers({"Continue"});
@@ -280,6 +282,7 @@ TEST_F(Options, CheckNowRunsTheUpdateCheck) {
     EXPECT_TRUE(f.presenter->seen[0].Markup.contains("You're not connected to the internet!"));
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
     dialog->close();
+    qputenv("ZEMLISTO_WEB_BASE", saved);
 }
 
 TEST(About, ShowsProgramHostAndCatalogue) {
