@@ -467,7 +467,7 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     f.dm.CATinformation.FavEditor = "C:\\Windows\\Notepad.exe";
     const QString playlist = dir->path() + "/My Album.m3u";
     writeFile(playlist, "a.mp3\r\n");
-    form.AddResultRow(0, "m3u-file", "1 tracks created in", playlist);
+    form.AddResultRow(rkDefault, "m3u-file", "1 tracks created in", playlist);
     catcher.urls.clear();
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     form.STGDblClickCell(2, 0);
