@@ -285,7 +285,7 @@ TEST(UpdateCheckWithoutAddress, SaysSoWhenAskedAndOnlyLogsOtherwise) {
     DialogAnswerer answers({"OK"});
     f.dm.CheckForUpdates();
     ASSERT_EQ(f.presenter->seen.size(), 1);
-    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(4, H + "This build has no update address.",
+    EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdInformation, H + "This build has no update address.",
                                                      "Updates come from where the program was installed."));
     qputenv("ZEMLISTO_WEB_BASE", saved);
 }
