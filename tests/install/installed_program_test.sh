@@ -17,7 +17,7 @@ cleanup() {
         dbus-send --session --dest=CATraxx.DataServer /CATraxx/DataServer CATraxx.IDataServer.Quit 2>/dev/null || true
         kill "$BUS_PID" 2>/dev/null || true
     fi
-    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+    if [ -n "${KEEP_WORK:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -134,4 +134,6 @@ check "the started host serves the catalogue it served last" \
              string:CATraxx.IDataServer string:Database | grep -qF '$WORK/cat.mdb'"
 check "the started host wrote the playlist" lists_existing_files "$WORK/list1.m3u" 1
 dbus-send --session --print-reply --dest=CATraxx.DataServer /CATraxx/DataServer CATraxx.IDataServer.Quit >/dev/null
+for _ in $(seq 400); do no_owner && break; sleep 0.05; done
 echo "all installed-program checks passed"
+exit 0
