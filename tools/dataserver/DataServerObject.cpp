@@ -1,7 +1,9 @@
 #include "tools/dataserver/DataServerObject.h"
 
 #include "idataserveradaptor.h"
+#include "standinadaptor.h"
 
+#include <cassert>
 #include <stdexcept>
 
 DataServerObject::DataServerObject(DataServerState& state, PlaylistExporter exporter, QObject* parent)
@@ -21,3 +23,19 @@ QString DataServerObject::GenerateM3UPlaylist(int PlaylistID, const QString& Fil
         return QString();
     }
 }
+
+void DataServerObject::AddStandInInterface(CatalogueOpener opener) {
+    assert(!opener_ && opener);
+    opener_ = std::move(opener);
+    new StandInAdaptor(this);  // owned by this object
+}
+
+void DataServerObject::OpenCatalogue(const QString& File) {
+    try {
+        opener_(File);
+    } catch (const std::exception& e) {
+        sendErrorReply(QStringLiteral("CATraxx.Error.OpenFailed"), QString::fromUtf8(e.what()));
+    }
+}
+
+void DataServerObject::SetSelection(const QString& Selection) { state_.selected = Selection; }

@@ -23,6 +23,9 @@ struct DataServerState {
 // Writes the audio paths of a catalogue playlist into a file; returns the
 // file written, or throws std::runtime_error with a message for the caller.
 using PlaylistExporter = std::function<QString(int playlistId, const QString& fileName)>;
+// Serves a catalogue file from now on; throws std::runtime_error with the
+// reason when it cannot.
+using CatalogueOpener = std::function<void(const QString& file)>;
 
 class DataServerObject : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -52,9 +55,14 @@ public:
     void SetTempFolder(const QString& folder) { state_.tempFolder = folder; }
     QString SelectedRecords() const { return state_.selected; }
 
+    // Adds the stand-in's own interface (CATraxx.StandIn) to the object.
+    void AddStandInInterface(CatalogueOpener opener);
+
 public slots:
     void Quit();
     QString GenerateM3UPlaylist(int PlaylistID, const QString& Filename);
+    void OpenCatalogue(const QString& File);
+    void SetSelection(const QString& Selection);
 
 signals:
     void quitRequested();
@@ -62,4 +70,5 @@ signals:
 private:
     DataServerState& state_;
     PlaylistExporter exporter_;
+    CatalogueOpener opener_;
 };

@@ -2,6 +2,8 @@
 // server. It owns the bus name CATraxx.DataServer on the session bus and serves
 // one catalogue file, so ZEMlisto can run on Linux.
 
+#include "dao/DAOException.h"
+#include "dao/JetProcess.h"
 #include "host/DataServerNames.h"
 #include "platform/PathForms.h"
 #include "platform/RegistryIniFile.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -77,6 +80,16 @@ platform::RegistryIniFile hostSettings() {
 // The catalogue served last, kept so that a host started on demand serves it again.
 QString lastCatalogue() { return hostSettings().ReadString("Config", "LastDatabase", QString()); }
 void rememberCatalogue(const QString& file) { hostSettings().WriteString("Config", "LastDatabase", file); }
+
+// The catalogue file as the host will report it; throws std::runtime_error
+// with the reason when the file is missing or no catalogue the reader knows.
+QString checkedCatalogue(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isFile())
+        throw std::runtime_error(("Catalogue file not found: " + file).toStdString());
+    ReadJetCatalogue(JetReaderProgram(), info.absoluteFilePath());  // a DAOException says why it is none
+    return info.absoluteFilePath();
+}
 
 // The host's audio folder as its settings hold it, without a trailing separator.
 QString hostAudioFolder() {
@@ -149,10 +162,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<CataloguePlaylistExporter> exporter;
     if (!state.database.isEmpty())
         exporter = std::make_unique<CataloguePlaylistExporter>(state.database, hostAudioFolder());
-    PlaylistExporter export_;
-    if (exporter)
-        export_ = [&exporter](int id, const QString& file) { return exporter->Export(id, file); };
+    PlaylistExporter export_ = [&exporter](int id, const QString& file) {
+        if (!exporter)
+            throw std::runtime_error("No catalogue is open");
+        return exporter->Export(id, file);
+    };
     DataServerObject server(state, export_);
+    server.AddStandInInterface([&state, &exporter](const QString& file) {
+        state.database = checkedCatalogue(file);
+        exporter = std::make_unique<CataloguePlaylistExporter>(state.database, hostAudioFolder());
+        rememberCatalogue(state.database);
+    });
     QObject::connect(&server, &DataServerObject::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!bus.registerObject(host::kObjectPath, &server))

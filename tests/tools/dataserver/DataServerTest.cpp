@@ -8,6 +8,8 @@
 #include "tools/jet/CatalogueGenerator.h"
 #include "tools/jet/JetWriter.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -208,4 +210,65 @@ TEST_F(StandInHost, ExportsFollowTheEntriesAsAJoinWould) {
     }
     QString unlisted = dir.path() + "/export-7.m3u";
     EXPECT_THROW(server.GenerateM3UPlaylist(7, unlisted), DataServerError);
+}
+
+// The stand-in's own interface: its client opens a catalogue and sets the
+// selection, and the host remembers the catalogue for a start on demand.
+TEST_F(StandInHost, OpensACatalogueForItsClientAndRemembersIt) {
+    const QString file = dir.path() + "/cat.mdb";
+    jet::CatalogueOptions options;
+    options.seed = 3;
+    options.albums = 4;
+    options.playlists = 2;
+    jet::generateCatalogue(file.toStdString(), options);
+    const QString notACatalogue = dir.path() + "/notes.mdb";
+    writeFile(notACatalogue, "these are no tables");
+
+    host = bus().startHost({});
+    ASSERT_TRUE(host);
+    const auto standIn = [](const char* method, const QString& argument) {
+        QDBusMessage call = QDBusMessage::createMethodCall("CATraxx.DataServer", "/CATraxx/DataServer",
+                                                           "CATraxx.StandIn", method);
+        call << argument;
+        return QDBusConnection::sessionBus().call(call);
+    };
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    EXPECT_EQ(server.Database(), "") << "no catalogue without --database or --open-last";
+
+    struct {
+        QString file;
+        const char* says;
+    } refused[] = {
+        {dir.path() + "/none.mdb", "Catalogue file not found"},
+        {notACatalogue, "Cannot open"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QDBusMessage reply = standIn("OpenCatalogue", c.file);
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().contains(c.says)) << reply.errorMessage().toStdString();
+        EXPECT_EQ(server.Database(), "");
+    }
+
+    ASSERT_EQ(standIn("OpenCatalogue", file).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(server.Database(), file);
+    QString written = dir.path() + "/list.m3u";
+    server.GenerateM3UPlaylist(1, written);
+    EXPECT_FALSE(readFile(written).isEmpty()) << "the opened catalogue's playlists are exported";
+    ASSERT_EQ(standIn("SetSelection", "Album,1,3").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(server.SelectedRecords(), "Album,1,3");
+    platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), "Software\\Fnp\\CATraxx");
+    EXPECT_EQ(ini.ReadString("Config", "LastDatabase", ""), file);
+
+    for (const auto& [args, database] : {std::pair{QStringList{"--open-last"}, file}, std::pair{QStringList{}, QString()}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        server.Quit();
+        ASSERT_TRUE(host->waitForFinished(5000));
+        ASSERT_TRUE(PrivateBus::waitForNameGone("CATraxx.DataServer"));
+        host = bus().startHost(args);
+        ASSERT_TRUE(host);
+        server.ConnectToRunningInstance();
+        EXPECT_EQ(server.Database(), database);
+    }
 }
