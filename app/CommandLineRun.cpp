@@ -231,15 +231,25 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
     console.Presenter = [](const TDM&) { return std::make_unique<TConsolePresenter>(); };
     dm.StartUp(std::move(console));
     dm.LogMode = dm.ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
+    if (!dm.RegistryRecoveryNote.isEmpty())
+        dm.WriteToLog(QStringLiteral("zemlisto-run"), dm.RegistryRecoveryNote);  // and on standard error
 
     QString selectedRecords = o.Selected;
     if (o.Database.isEmpty()) {
-        if (!dm.ConnectToDataServer(chRunningInstance))
-            return cannotStart(dm.ErrorText1, dm.ErrorText2);
-        if (dm.CATinformation.DBname.isEmpty())
-            return cannotStart(QStringLiteral("No database open in CATraxx."),
-                               dm.APPinformation.Name + QStringLiteral(" cannot continue!"));
-        selectedRecords = dm.CATserver->SelectedRecords();
+        // Any question to the host may fail or time out; that stops the run
+        // before it starts, as a host that cannot be reached does.
+        try {
+            if (!dm.ConnectToDataServer(chRunningInstance))
+                return cannotStart(dm.ErrorText1, dm.ErrorText2);
+            if (dm.CATinformation.DBname.isEmpty())
+                return cannotStart(QStringLiteral("No database open in CATraxx."),
+                                   dm.APPinformation.Name + QStringLiteral(" cannot continue!"));
+            selectedRecords = dm.CATserver->SelectedRecords();
+        } catch (const DataServerError& e) {
+            dm.WriteToLog(QStringLiteral("TDM.ConnectToDataServer"), QStringLiteral("Error: ") + e.message());
+            return cannotStart(QStringLiteral("Error: ") + e.message(),
+                               QStringLiteral("CATraxx.Dataserver did not answer; nothing was changed."));
+        }
     } else {
         dm.CATinformation.DBname = QFileInfo(o.Database).absoluteFilePath();
     }

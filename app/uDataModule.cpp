@@ -114,7 +114,15 @@ void TDM::FillNameAndStores() {
                                                               : QStringLiteral("Software\\Fnp\\CATraxx");
     HostIni = std::make_unique<platform::RegistryIniFile>(hive_, hostKey);
     CommonIni = std::make_unique<platform::RegistryIniFile>(hive_, QStringLiteral("Software\\ZEM\\Common"));
-    RegistryRecoveryNote = hive_->takeRecoveryNote();
+    // Damage found by any program sharing the hive (the host may have started
+    // first) is told here once; the hive is read again without its bad lines.
+    hive_->RepairDamage();
+    QStringList notes{hive_->takeRecoveryNote(), hive_->TakeDamageNotice()};
+    if (hive_->IsReadOnly())
+        notes << QStringLiteral("The settings file %1 is read-only: settings changed now are not kept.")
+                     .arg(hive_->path());
+    notes.removeAll(QString());
+    RegistryRecoveryNote = notes.join('\n');
     if (!RegistryRecoveryNote.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(RegistryRecoveryNote));
 }

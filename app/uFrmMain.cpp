@@ -333,8 +333,11 @@ void TFrmMain::FormCreate() {
     DM->EarlyExit = true;
     DM->LogMode = DM->ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
     DM->WriteToLog(DM->APPinformation.Name, QStringLiteral("---------- Program started ----------"));
-    if (!DM->RegistryRecoveryNote.isEmpty())
+    if (!DM->RegistryRecoveryNote.isEmpty()) {
         DM->WriteToLog(QStringLiteral("frmMain.FormCreate"), DM->RegistryRecoveryNote);
+        DM->ShowSMD(smdWarning, 0, QStringLiteral("OK"), QString(), QStringLiteral("Your settings file needed attention."),
+                    DM->RegistryRecoveryNote.toHtmlEscaped().replace('\n', QStringLiteral("<BR>")));
+    }
     RemoveOldKeys();
     ReadProgramOptions();
     SetOutputEncoding();

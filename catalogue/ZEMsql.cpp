@@ -657,28 +657,46 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
     return ReplaceFileContents(path, bytes, error);
 }
 
+// A copy that does not load as a picture fails the picture step alone: the
+// album's playlist never depends on its cover.
+bool MeasureCopy(const QString& copyName, TAlbumItem& album) {
+    album.SetImageFn(copyName);
+    try {
+        FillImageInfo(album);
+        return true;
+    } catch (const std::exception& e) {
+        album.SetImageFn(QString());
+        album.SetErrorMsg(QString::fromUtf8(e.what()));
+        QFile::remove(copyName);
+        return false;
+    }
+}
+
 bool CopyExternalPicture(const TAlbumPicture& picture, TAlbumItem& album) {
     if (!IsExistingFile(picture.source)) {
         album.SetErrorMsg(QStringLiteral("Image \"") + picture.source + QStringLiteral("\" not found"));
         return false;
     }
     ShellCopyToFolder(picture.source, picture.copyName);
-    album.SetImageFn(picture.copyName);
-    FillImageInfo(album);
-    return true;
+    return MeasureCopy(picture.copyName, album);
 }
 
 bool CopyStoredPicture(const TAlbumPicture& picture, TAlbumItem& album) {
     QByteArray stream = picture.stream;
-    if (picture.compressed && !DecompressStream(stream))
-        return false;
+    if (picture.compressed) {
+        switch (InflatePicture(stream, MaxPictureBytes)) {
+        case TInflated::Done: break;
+        case TInflated::NotZlib: return false;
+        case TInflated::TooLarge:
+            album.SetErrorMsg(QStringLiteral("Internal image larger than %1 MB").arg(MaxPictureBytes >> 20));
+            return false;
+        }
+    }
     if (!WriteWholeFile(picture.copyName, stream)) {
         album.SetErrorMsg(QStringLiteral("Internal image not found"));
         return false;
     }
-    album.SetImageFn(picture.copyName);
-    FillImageInfo(album);
-    return true;
+    return MeasureCopy(picture.copyName, album);
 }
 
 }  // namespace
@@ -800,10 +818,10 @@ void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& C
     }
 }
 
-bool DecompressStream(QByteArray& Stream) {
+TInflated InflatePicture(QByteArray& Stream, qint64 Limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
-        return false;
+        return TInflated::NotZlib;
     z.next_in = reinterpret_cast<Bytef*>(Stream.data());
     z.avail_in = uInt(Stream.size());
     QByteArray inflated;
@@ -814,15 +832,21 @@ bool DecompressStream(QByteArray& Stream) {
         z.avail_out = sizeof buffer;
         rc = inflate(&z, Z_NO_FLUSH);
         inflated.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        if (inflated.size() > Limit) {
+            inflateEnd(&z);
+            return TInflated::TooLarge;
+        }
         if (rc == Z_BUF_ERROR && z.avail_in == 0)
             break;  // the data ends before the compressed stream does
     }
     inflateEnd(&z);
     if (rc != Z_STREAM_END)
-        return false;
+        return TInflated::NotZlib;
     Stream = inflated;
-    return true;
+    return TInflated::Done;
 }
+
+bool DecompressStream(QByteArray& Stream) { return InflatePicture(Stream, MaxPictureBytes) == TInflated::Done; }
 
 // ---- what an album run reads ----------------------------------------------
 

@@ -135,8 +135,14 @@ QList<qint64> BlobChunkLengths(qint64 Size);
 // failure on the way leaves what was read.
 void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& Column);
 // Replaces zlib data by its inflated form; false (and the stream unchanged)
-// when it is not complete zlib data.
+// when it is not complete zlib data or would inflate beyond MaxPictureBytes.
 bool DecompressStream(QByteArray& Stream);
+// No cover is this large; a few hundred bytes of zlib data can claim a
+// gigabyte, and the bound keeps such a row from taking the memory.
+constexpr qint64 MaxPictureBytes = qint64(64) << 20;
+enum class TInflated { Done, NotZlib, TooLarge };
+// DecompressStream with its reason, stopping once more than Limit bytes come out.
+TInflated InflatePicture(QByteArray& Stream, qint64 Limit);
 
 // The statements an album run makes (LoadAlbum, LoadTrack, their lookups and
 // the album's track list and folder), so the tables they read can be read

@@ -47,6 +47,19 @@ std::optional<QString> decodeFileText(const QByteArray& bytes) {
     return std::nullopt;
 }
 
+// The text of a damaged file as far as it decodes; what does not decode
+// becomes U+FFFD, which marks its line as unreadable.
+QString decodeFileTextLeniently(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(view.sliced(2));
+    if (view.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE).decode(view.sliced(2));
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8).decode(view.sliced(3));
+    return QStringDecoder(QStringConverter::Utf8).decode(view);
+}
+
 // ---- parsing --------------------------------------------------------------
 
 struct ParseError {
@@ -143,41 +156,75 @@ RegValue parseData(const QString& data) {
     return other;
 }
 
+// Strict, a line that cannot be read makes the whole file unreadable.
+// Lenient, such a line is dropped (and listed in `dropped`) and the rest is
+// read; values after a dropped key line are dropped too until the next key,
+// so that none lands in the wrong key.
 class Parser {
 public:
-    explicit Parser(const QString& text) : lines_(text.split(QLatin1Char('\n'))) {
+    Parser(const QString& text, QStringList* dropped) : lines_(text.split(QLatin1Char('\n'))), dropped_(dropped) {
         for (QString& l : lines_)
             if (l.endsWith(QLatin1Char('\r')))
                 l.chop(1);
     }
 
     RegFileContent run() {
-        expectHeader();
+        guarded(1, [this] { expectHeader(); });
         while (next_ < lines_.size()) {
             const int lineNo = next_ + 1;
             const QString line = lines_.at(next_++);
             const QString trimmed = line.trimmed();
             if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
                 continue;
-            if (trimmed.startsWith(QLatin1Char('[')))
-                keyLine(trimmed, lineNo);
-            else if (trimmed.startsWith(QLatin1Char('"')) || trimmed.startsWith(QLatin1Char('@')))
-                valueLine(trimmed, lineNo);
-            else
-                throw ParseError{QStringLiteral("unexpected text in line %1").arg(lineNo)};
+            guarded(lineNo, [&] { readLine(trimmed, lineNo); });
         }
         return std::move(content_);
     }
 
 private:
+    void readLine(const QString& trimmed, int lineNo) {
+        if (dropped_ && trimmed.contains(QChar::ReplacementCharacter))
+            throw ParseError{QStringLiteral("text that does not decode in line %1").arg(lineNo)};
+        if (trimmed.startsWith(QLatin1Char('[')))
+            keyLine(trimmed, lineNo);
+        else if (trimmed.startsWith(QLatin1Char('"')) || trimmed.startsWith(QLatin1Char('@')))
+            valueLine(trimmed, lineNo);
+        else
+            throw ParseError{QStringLiteral("unexpected text in line %1").arg(lineNo)};
+    }
+
+    template <typename Step>
+    void guarded(int lineNo, Step step) {
+        if (!dropped_)
+            return step();
+        try {
+            step();
+        } catch (const ParseError&) {
+            dropped_->append(QString::number(lineNo));
+            if (lineNo - 1 < lines_.size() && looksLikeKeyLine(lines_.at(lineNo - 1)))
+                current_ = -1;
+        }
+    }
+
+    static bool looksLikeKeyLine(const QString& line) {
+        const QString t = line.trimmed();
+        return t.startsWith(QLatin1Char('[')) || t.endsWith(QLatin1Char(']')) ||
+               t.contains(QLatin1String("HKEY_"), Qt::CaseInsensitive);
+    }
+
     void expectHeader() {
         while (next_ < lines_.size() && lines_.at(next_).trimmed().isEmpty())
             ++next_;
         if (next_ == lines_.size())
             return;  // a file of blanks holds nothing
-        const QString header = lines_.at(next_++).trimmed();
-        if (header != kHeader5 && header != kHeader4)
+        const QString header = lines_.at(next_).trimmed();
+        if (header != kHeader5 && header != kHeader4) {
+            if (dropped_ && header.startsWith(QLatin1Char('[')))
+                throw ParseError{QStringLiteral("no registry file header")};  // the key line is read next
+            ++next_;
             throw ParseError{QStringLiteral("no registry file header")};
+        }
+        ++next_;
     }
 
     void keyLine(const QString& trimmed, int lineNo) {
@@ -232,6 +279,7 @@ private:
     }
 
     QStringList lines_;
+    QStringList* dropped_;
     int next_ = 0;
     int current_ = -1;
     RegFileContent content_;
@@ -363,12 +411,18 @@ std::optional<RegFileContent> parseRegFile(const QByteArray& bytes, QString* err
         return std::nullopt;
     }
     try {
-        return Parser(*text).run();
+        return Parser(*text, nullptr).run();
     } catch (const ParseError& e) {
         if (error)
             *error = e.reason;
         return std::nullopt;
     }
+}
+
+RegFileContent parseRegFileLeniently(const QByteArray& bytes, QStringList& droppedLines) {
+    droppedLines.clear();
+    const std::optional<QString> text = decodeFileText(bytes);
+    return Parser(text ? *text : decodeFileTextLeniently(bytes), &droppedLines).run();
 }
 
 QByteArray writeRegFile(const RegFileContent& content) {

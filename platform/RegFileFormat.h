@@ -41,6 +41,10 @@ struct RegFileContent {
 // Returns nullopt with a reason in *error when the text is not a registry file.
 std::optional<RegFileContent> parseRegFile(const QByteArray& bytes, QString* error);
 
+// Every key and value that can be read; the numbers of the lines that could
+// not be read (or decoded) go to droppedLines.
+RegFileContent parseRegFileLeniently(const QByteArray& bytes, QStringList& droppedLines);
+
 // UTF-16LE with byte-order mark and CR LF line ends, as regedit writes it.
 QByteArray writeRegFile(const RegFileContent& content);
 

@@ -144,9 +144,11 @@ QString RegistryHive::defaultPath() {
 
 RegistryHive::RegistryHive(QString path) : path_(std::move(path)) {}
 
-// Reads the hive while the caller holds the lock. A file that cannot be
-// parsed is renamed aside and an empty hive is returned in its place.
-RegFileContent RegistryHive::loadLocked() const {
+// Reads the hive while the caller holds the lock. A reader never changes the
+// file: lines that cannot be read are left out of what it gets, and the
+// damage is remembered for a writer (which sets a copy aside before it writes)
+// and for the program's start.
+RegFileContent RegistryHive::loadLocked(Damage* damage) const {
     QFile file(path_);
     if (!file.exists())
         return {};
@@ -154,36 +156,108 @@ RegFileContent RegistryHive::loadLocked() const {
         if (recoveryNote_.isEmpty())
             recoveryNote_ = QStringLiteral("Registry file %1 cannot be read (%2); settings were not loaded.")
                                 .arg(path_, file.errorString());
+        if (damage)
+            damage->unreadable = true;
         return {};
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    QString error;
-    std::optional<RegFileContent> parsed = parseRegFile(bytes, &error);
-    if (parsed)
+    if (std::optional<RegFileContent> parsed = parseRegFile(bytes, nullptr))
         return *parsed;
-    const QString aside = asideName(path_);
-    const bool moved = ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) == 0;
-    const QString note = moved
-        ? QStringLiteral("Registry file %1 could not be parsed (%2); it was kept as %3 and the settings start from their defaults.")
-              .arg(path_, error, aside)
-        : QStringLiteral("Registry file %1 could not be parsed (%2) and could not be set aside; the settings start from their defaults.")
-              .arg(path_, error);
-    recoveryNote_ += (recoveryNote_.isEmpty() ? QString() : QStringLiteral("\n")) + note;
-    return {};
+    QStringList dropped;
+    RegFileContent content = parseRegFileLeniently(bytes, dropped);
+    if (damage) {
+        damage->bytes = bytes;
+        damage->droppedLines = dropped;
+    }
+    return content;
 }
 
 RegFileContent RegistryHive::load() const {
     HiveLock lock(path_);
-    return loadLocked();
+    return loadLocked(nullptr);
+}
+
+namespace {
+
+// The file a write replaces: the target of a link (a settings folder kept
+// elsewhere and linked in), so the link stays a link.
+QString writeTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;  // a dangling link: make its target
+}
+
+bool writeCopy(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok)
+        ::unlink(QFile::encodeName(path).constData());
+    return ok;
+}
+
+}  // namespace
+
+QString RegistryHive::noticePath() const { return path_ + QStringLiteral(".damage-notice"); }
+
+// Keeps the damaged file as it was before a write drops its unreadable lines,
+// and leaves a notice for the program to tell the user.
+bool RegistryHive::setAsideLocked(const Damage& damage) {
+    const QString aside = asideName(path_);
+    if (!writeCopy(aside, damage.bytes))
+        return false;
+    const QString note = QStringLiteral("The settings file %1 was damaged: a copy of it was kept as %2, "
+                                        "and the lines that could not be read (line %3) were dropped; "
+                                        "every other setting was kept.")
+                             .arg(path_, aside, damage.droppedLines.join(QStringLiteral(", ")));
+    QFile notice(noticePath());
+    if (notice.open(QIODevice::Append))
+        notice.write(note.toUtf8() + '\n');
+    return true;
 }
 
 bool RegistryHive::modify(const std::function<bool(RegFileContent&)>& change) {
     HiveLock lock(path_);
-    RegFileContent content = loadLocked();
-    if (!change(content))
+    Damage damage;
+    RegFileContent content = loadLocked(&damage);
+    if (damage.unreadable)
+        return false;  // never replace what could not be read
+    const bool changed = change(content);
+    if (!changed && damage.droppedLines.isEmpty())
         return true;  // nothing to change
-    return replaceFileAtomically(path_, writeRegFile(content));
+    if (IsReadOnly())
+        return false;
+    if (!damage.droppedLines.isEmpty() && !setAsideLocked(damage))
+        return false;
+    return replaceFileAtomically(writeTarget(path_), writeRegFile(content));
+}
+
+QString RegistryHive::RepairDamage() { return modify([](RegFileContent&) { return false; }) ? QString() : path_; }
+
+QString RegistryHive::TakeDamageNotice() {
+    HiveLock lock(path_);
+    QFile notice(noticePath());
+    if (!notice.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromUtf8(notice.readAll()).trimmed();
+    notice.close();
+    notice.remove();
+    return text;
+}
+
+// Replacing by rename needs only the folder's write right: a file the user
+// made read-only is refused as writing into it would be, also for root.
+bool RegistryHive::IsReadOnly() const {
+    const QByteArray target = QFile::encodeName(writeTarget(path_));
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0;
 }
 
 std::optional<RegValue> RegistryHive::value(const QString& key, const QString& name) const {

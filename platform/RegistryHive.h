@@ -7,8 +7,12 @@
 // writes a temporary file, fsyncs it and renames it over the hive, so two
 // programs sharing the hive never lose each other's values and a crash never
 // leaves a half-written file. Unknown keys, values and value types are kept.
-// A hive that cannot be parsed is never overwritten: it is renamed aside and
-// treated as empty; takeRecoveryNote() says what happened so the caller can log it.
+// A reader never changes the file: lines that cannot be read are left out.
+// The first write to a damaged hive keeps a copy of it beside the hive
+// (".damaged-<time>"), writes what could be read plus the change, and leaves
+// a notice that TakeDamageNotice() hands to the program once. A file that
+// cannot be read, or that is read-only, is never written. A hive that is a
+// link is written through to the link's target.
 
 #include <QByteArray>
 #include <QString>
@@ -62,14 +66,31 @@ public:
     bool updateValue(const QString& key, const QString& name,
                      const std::function<RegValue(const std::optional<RegValue>&)>& compute);
 
-    // Text describing a damaged hive that was set aside during this object's
+    // Text describing a hive that could not be read during this object's
     // life ("" when none); cleared by the call.
     QString takeRecoveryNote();
 
+    // At the program's start: a damaged hive gets its copy set aside and is
+    // written again with what could be read. "" when that worked or was not
+    // needed, else the hive's path.
+    QString RepairDamage();
+    // What was set aside since the notice was last taken, by any program
+    // sharing the hive ("" when nothing); taking it removes it.
+    QString TakeDamageNotice();
+    // The hive exists and this process may not write it.
+    bool IsReadOnly() const;
+
 private:
+    struct Damage {
+        bool unreadable = false;
+        QByteArray bytes;          // the file as it was read
+        QStringList droppedLines;  // numbers of the lines that could not be read
+    };
     RegFileContent load() const;
-    RegFileContent loadLocked() const;
+    RegFileContent loadLocked(Damage* damage) const;
     bool modify(const std::function<bool(RegFileContent&)>& change);
+    bool setAsideLocked(const Damage& damage);
+    QString noticePath() const;
 
     QString path_;
     mutable QString recoveryNote_;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -162,6 +163,44 @@ bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error) {
     if (code == 0 && !readToEnd(fd, st.st_size, bytes))
         code = errno;
     ::close(fd);
+    if (code != 0)
+        error = systemError(code);
+    return code == 0;
+}
+
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error) {
+    bytes.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    int code = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (code == 0 && !S_ISREG(st.st_mode))
+        code = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (code == 0 && st.st_size > maxBytes)
+        code = EFBIG;
+    // Read one byte beyond the bound, so a file that grew meanwhile is caught.
+    qint64 got = 0;
+    if (code == 0) {
+        bytes.resize(qsizetype(std::min<qint64>(st.st_size, maxBytes) + 1));
+        while (code == 0 && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n == 0)
+                break;
+            if (n > 0)
+                got += n;
+            else if (errno != EINTR)
+                code = errno;
+            if (got == bytes.size() && got <= maxBytes)
+                bytes.resize(qsizetype(std::min<qint64>(got * 2, maxBytes + 1)));
+        }
+        if (code == 0 && got > maxBytes)
+            code = EFBIG;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(code == 0 ? got : 0));
     if (code != 0)
         error = systemError(code);
     return code == 0;

@@ -18,3 +18,8 @@ bool WriteOverFile(const QString& path, const QByteArray& bytes, QString& error)
 
 // The whole contents of a file; false with the reason when it cannot be read.
 bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error);
+
+// The contents of a regular file of at most maxBytes, opened without
+// blocking: a FIFO, a device or a folder is refused, never waited on or read
+// without end. False with the reason otherwise.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error);

@@ -90,7 +90,8 @@ bool copyContents(int in, int out) {
 // missing source, a folder, a name already taken, a missing folder) is left
 // to the general path, which tells those apart.
 std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO is refused below, never waited on.
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return std::nullopt;
     struct stat st {};

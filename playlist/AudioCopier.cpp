@@ -4,6 +4,7 @@
 #include "platform/ShellFileOps.h"
 #include "util/ZEMfunctions.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <iterator>
@@ -21,6 +22,12 @@ constexpr size_t kHandedOver = 32;
 bool keepsName(const QString& trackPath, const QString& name) {
     const qsizetype cut = trackPath.size() - name.size() - 1;
     return !name.isEmpty() && cut >= 0 && trackPath.at(cut) == QLatin1Char('/');
+}
+
+// Only regular files are copied: a folder would be copied whole, and a FIFO
+// or device would block the worker or never end.
+bool isRegularSource(const QString& trackPath) {
+    return !platform::isWindowsFormPath(trackPath) && QFileInfo(trackPath).isFile();
 }
 
 }  // namespace
@@ -76,28 +83,45 @@ void TAudioCopier::work() {
         room_.notify_all();
         lock.unlock();
         int copied = 0;
-        for (const QString& trackPath : batch)
-            copied += copyOne(trackPath) ? 1 : 0;
+        int notFound = 0;
+        for (const QString& trackPath : batch) {
+            const Outcome outcome = copyOne(trackPath);
+            copied += outcome == Outcome::Copied ? 1 : 0;
+            notFound += outcome == Outcome::NotFound ? 1 : 0;
+        }
         lock.lock();
         copied_ += copied;
+        notFound_ += notFound;
         copying_ = false;
         room_.notify_all();
     }
 }
 
-bool TAudioCopier::copyOne(const QString& trackPath) {
+void TAudioCopier::listFolder() {
+    listed_ = true;
+    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        present_.insert(name.toCaseFolded());
+}
+
+TAudioCopier::Outcome TAudioCopier::copyOne(const QString& trackPath) {
+    if (!listed_)
+        listFolder();
     const QString name = platform::fileNamePart(trackPath);
-    if (present_.contains(name))
-        return false;
+    const QString key = name.toCaseFolded();
+    if (present_.contains(key))
+        return Outcome::NotCopied;
+    if (!isRegularSource(trackPath))
+        return missing_.insert(trackPath.toCaseFolded()) ? Outcome::NotFound : Outcome::NotCopied;
     // Most names are still free: the copy is tried first, and the name is
     // looked at only when it turns out to be taken. This holds when the copy
     // keeps the name the folder is checked for.
     if (keepsName(trackPath, name)) {
         if (const std::optional<int> result = platform::shellCopyToFreeName(trackPath, folderPrefix_ + name)) {
             if (*result != platform::ShellResult::Ok)
-                return false;
-            present_.insert(name);
-            return true;
+                return Outcome::NotCopied;
+            present_.insert(key);
+            return Outcome::Copied;
         }
     }
     bool copied = false;
@@ -108,8 +132,8 @@ bool TAudioCopier::copyOne(const QString& trackPath) {
             copied = false;
         }
         if (!copied)
-            return false;
+            return Outcome::NotCopied;
     }
-    present_.insert(name);
-    return copied;
+    present_.insert(key);
+    return copied ? Outcome::Copied : Outcome::NotCopied;
 }

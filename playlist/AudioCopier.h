@@ -21,16 +21,20 @@ public:
 
     const QString& Folder() const { return folder_; }
     // Queues the copy of a track's file into the folder, unless a file of its
-    // name is already there when its turn comes. Waits while many are queued.
+    // name, in any letter case, is already there when its turn comes. Only a
+    // regular file (or a link to one) is copied. Waits while many are queued.
     void Copy(const QString& trackPath);
     // Waits for every queued copy; the number of files copied so far.
     int Finish();
+    // After Finish: the number of distinct sources that were no regular file.
+    int NotFound() const { return notFound_; }
 
 private:
+    enum class Outcome { Copied, NotCopied, NotFound };
     void handOver();
     void work();
-    // True when the file was copied.
-    bool copyOne(const QString& trackPath);
+    Outcome copyOne(const QString& trackPath);
+    void listFolder();
 
     const QString folder_;
     const QString folderPrefix_;  // the folder with its separator, for the names in it
@@ -42,7 +46,12 @@ private:
     bool copying_ = false;
     bool quit_ = false;
     int copied_ = 0;
-    // Names the folder is known to hold; only the worker touches it.
+    int notFound_ = 0;
+    // Names the folder is known to hold, case-folded: on the host's file
+    // system a name differing only in case is the same file. Sources found
+    // missing, case-folded. Only the worker touches them.
     TStringSet present_;
+    TStringSet missing_;
+    bool listed_ = false;
     std::thread worker_;
 };

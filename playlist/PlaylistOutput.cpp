@@ -74,6 +74,7 @@ void TPlaylistOutput::ResetCounters() {
     TracksAdded = 0;
     DuplicateTracks = 0;
     FilesCopied = 0;
+    FilesNotFound = 0;
 }
 
 void TPlaylistOutput::clearLines() {
@@ -88,7 +89,7 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     clearLines();
     if (!AppendMode)
         return;
-    TrackList = SplitLines(DecodeByMark(readWholeFile(M3UFileName), TMissingMark::Windows1252));
+    TrackList = SplitLines(DecodeByMark(readWholeFile(M3UFileName), TMissingMark::Utf8OrWindows1252));
     for (const QString& line : TrackList)
         foldedLines_.insert(foldedKey(line));
 }
@@ -120,6 +121,7 @@ void TPlaylistOutput::finishCopies() {
     if (!copier_)
         return;
     FilesCopied += copier_->Finish();
+    FilesNotFound += copier_->NotFound();
     copier_.reset();
 }
 
@@ -135,9 +137,15 @@ void TPlaylistOutput::SavePlaylistFile() {
 
 void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
     finishCopies();
-    if (FilesCopied != TracksAdded)
-        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(TracksAdded - FilesCopied) + alreadyInText,
-                               SelectedFolder);
+    // A source that does not exist is not "already in". The counts are of
+    // lines and of copies, which need not pair up (a line already in an
+    // appended file may still have its file copied): never below zero.
+    if (FilesNotFound > 0)
+        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"),
+                               QString::number(FilesNotFound) + QStringLiteral(" audiofiles not found"), QString());
+    const int alreadyIn = TracksAdded - FilesCopied - FilesNotFound;
+    if (alreadyIn > 0)
+        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(alreadyIn) + alreadyInText, SelectedFolder);
     reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
                            SelectedFolder);
     if (AppendMode) {

@@ -38,6 +38,7 @@ public:
     int TracksAdded = 0;
     int DuplicateTracks = 0;
     int FilesCopied = 0;
+    int FilesNotFound = 0;  // sources to copy that were no regular file
 
     void ResetCounters();
     // Selected-folder output: names the file, asks whether to append to an

@@ -1,16 +1,20 @@
 #include "playlist/ProcessingRun.h"
 
 #include "host/TDataServer.h"
+#include "platform/PathForms.h"
 #include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +27,13 @@ const QString kPlaylistsLog = QStringLiteral("frmMain.ProcessPlaylists");
 // of them in flight let the host and the bus take them back to back. They are
 // asked for in groups of half as many, so the bus's thread wakes once a group.
 constexpr size_t kExportsAhead = 64;
+// An export is a list of file paths: a few hundred bytes a track. Anything
+// larger is not one, and is not read into memory.
+constexpr qint64 kMaxExportBytes = qint64(32) << 20;
+// The export file is made before the call with this modification time, so a
+// host that answers without writing it is told from one that wrote an empty
+// playlist: any write, in place or by replacing the file, moves the time on.
+constexpr time_t kUnwrittenStamp = 0;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
@@ -36,6 +47,22 @@ QList<int> idsAhead(const DAORecordset& ids, const QString& column) {
         list.clear();
     }
     return list;
+}
+
+bool stillUnwritten(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_size == 0 &&
+           st.st_mtim.tv_sec == kUnwrittenStamp && st.st_mtim.tv_nsec == 0;
+}
+
+// Whether the entry at `path` lies in `folder` or below it, with links and
+// ".." in the folders above it resolved.
+bool liesIn(const QString& path, const QString& folder) {
+    if (folder.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString base = QDir(folder).canonicalPath();
+    return !parent.isEmpty() && !base.isEmpty() && (parent == base || parent.startsWith(base + QLatin1Char('/')));
 }
 
 }  // namespace
@@ -235,6 +262,8 @@ QString TProcessingRun::newExportPath() const {
     if (fd < 0)
         throw PlaylistFileError(folders_.TempDir + QStringLiteral("temporary.m3u"),
                                 QString::fromLocal8Bit(std::strerror(errno)));
+    const struct timespec stamp[2] = {{kUnwrittenStamp, 0}, {kUnwrittenStamp, 0}};
+    ::futimens(fd, stamp);
     ::close(fd);
     return QFile::decodeName(name);
 }
@@ -302,12 +331,21 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
     startExportsAhead();
     const QString exportPath = e.path;
     QString returned = exportPath;
+    bool exported = true;
     try {
         if (!e.call)
             throw DataServerError(e.notSent);
         e.call->Finish(returned);
     } catch (const DataServerError&) {
-        QFile::remove(exportPath);
+        exported = false;
+    }
+    if (returned.isEmpty())
+        returned = exportPath;
+    QByteArray bytes;
+    if (exported)
+        exported = readExport(exportPath, returned, bytes);
+    discardExport(exportPath, returned);
+    if (!exported) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to get PlaylistID ") + QString::number(PlaylistID) +
                                    QStringLiteral(" from CATraxx"),
@@ -315,23 +353,37 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
         return false;
     }
     reporter_.SetProgressValue(++ProcessedCount);
-    if (returned.isEmpty())
-        returned = exportPath;
-    try {
-        readExport(returned);
-    } catch (...) {
-        QFile::remove(exportPath);
-        throw;
-    }
-    QFile::remove(exportPath);
+    addExportLines(bytes);
     return true;
 }
 
-void TProcessingRun::readExport(const QString& path) {
-    QByteArray bytes;
+// The host's answer is trusted no further than a file of ours would be: it
+// must have written the file asked for, and what it names must be a regular
+// file of a sane size, read without blocking. A path in Windows form or a
+// relative one names no file here.
+bool TProcessingRun::readExport(const QString& asked, const QString& returned, QByteArray& bytes) const {
+    if (returned == asked && stillUnwritten(asked))
+        return false;
+    if (platform::isWindowsFormPath(returned) || !QDir::isAbsolutePath(returned))
+        return false;
     QString error;
-    if (!ReadFileContents(path, bytes, error))
-        throw PlaylistFileError(path, error);
+    return ReadRegularFile(returned, kMaxExportBytes, bytes, error);
+}
+
+// Our own export file always goes. A file the host named instead is deleted
+// only in our temporary folder: never a file elsewhere on the host's word.
+void TProcessingRun::discardExport(const QString& asked, const QString& returned) {
+    QFile::remove(asked);
+    if (returned == asked)
+        return;
+    if (liesIn(returned, folders_.TempDir))
+        QFile::remove(returned);
+    else if (QFileInfo(returned).exists() || QFileInfo(returned).isSymLink())
+        reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("The host's export ") + returned +
+                                                QStringLiteral(" lies outside the temporary folder and was left in place"));
+}
+
+void TProcessingRun::addExportLines(const QByteArray& bytes) {
     const QStringList lines = SplitLines(DecodeByMark(bytes, TMissingMark::Utf8));
     for (const QString& line : lines) {
         Output.AddTrackLine(TPlaylistOutput::TrackLine(line, reporter_.RelativePath()));

@@ -64,7 +64,9 @@ private:
     void startExportsAhead();
     void dropExportsAhead();
     QString newExportPath() const;
-    void readExport(const QString& path);
+    bool readExport(const QString& asked, const QString& returned, QByteArray& bytes) const;
+    void discardExport(const QString& asked, const QString& returned);
+    void addExportLines(const QByteArray& bytes);
 
     DAODatabase& db_;
     TPlaylistExportHost* server_;

@@ -171,7 +171,15 @@ QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback) {
         QStringDecoder decoder(QStringConverter::Utf16BE);
         return decoder.decode(bytes.mid(2));
     }
-    return fallback == TMissingMark::Windows1252 ? DecodeWindows1252(bytes) : QString::fromUtf8(bytes);
+    switch (fallback) {
+    case TMissingMark::Windows1252: return DecodeWindows1252(bytes);
+    case TMissingMark::Utf8: return QString::fromUtf8(bytes);
+    case TMissingMark::Utf8OrWindows1252: break;
+    }
+    // Windows-1252 text with letters beyond ASCII is almost never valid UTF-8.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? DecodeWindows1252(bytes) : text;
 }
 
 QStringList SplitLines(const QString& text) {

@@ -22,7 +22,9 @@ QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QByteArray EncodeUtf7(const QString& text);
 
-enum class TMissingMark { Windows1252, Utf8 };
+// Utf8OrWindows1252: UTF-8 when the bytes are valid UTF-8 and hold more than
+// ASCII (most playlists written on Linux), otherwise Windows-1252.
+enum class TMissingMark { Windows1252, Utf8, Utf8OrWindows1252 };
 // Decodes a whole file: a UTF-8 or UTF-16 (either byte order) mark decides;
 // without one the text is read as `fallback` says.
 QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback);

@@ -1,5 +1,6 @@
 // Album loading with its lookups, and the album's first picture: stored,
 // compressed or external, copied to the temporary folder and measured.
+#include "catalogue/RunLoader.h"
 #include "catalogue/ZEMsql.h"
 #include "tests/dao/JetTestSupport.h"
 
@@ -81,8 +82,37 @@ void picture(CatalogueBuilder& c, int album, int type, bool external, bool compr
 enum : int {
     Full = 1, Plain = 2, StoredPng = 10, CompressedBmp = 11, ExactChunk = 12, Large = 13, NotZlib = 14,
     Type4 = 15, TypeMinus1 = 16, ExternalAbsolute = 17, ExternalRelative = 18, ExternalMissing = 19,
-    ExternalDrive = 20, ExternalNetwork = 21, SecondOnly = 22, Gif = 23, Truncated = 24
+    ExternalDrive = 20, ExternalNetwork = 21, SecondOnly = 22, Gif = 23, Truncated = 24,
+    // bytes that are no picture, stored as each type the catalogue knows and as types it does not
+    NoBmp = 25, NoGif = 26, NoJpg = 27, NoPng = 28, NoMinus1 = 29, NoMinus7 = 30, NoExternal = 31,
+    NoCompressed = 32, Bomb = 33, Last = Bomb
 };
+
+const QByteArray kNoPicture = QByteArray("these bytes are no picture of any kind ").repeated(20);
+
+// zlib data that inflates to `size` zero bytes, made without holding them.
+QByteArray zlibOfZeros(qint64 size) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = size; left >= 0; left -= zeros.size()) {
+        const bool last = left <= zeros.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        z.avail_in = uInt(last ? left : zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
 
 void writeAlbumCatalogue(const std::string& path, const Pictures& p, const QString& externalDir) {
     CatalogueBuilder c(path);
@@ -96,7 +126,7 @@ void writeAlbumCatalogue(const std::string& path, const Pictures& p, const QStri
                     {"DiscCount", N(2)}, {"NumberOfTracks", N(3)}, {"PlayingTime", N(3980)}, {"LabelID", N(1)},
                     {"PrimaryGenreID", N(1)}});
     c.add("Album", {{"AlbumID", N(Plain)}, {"Title", T("Plain")}, {"Compilation", B(false)}, {"LabelID", N(7)}});
-    for (int id = StoredPng; id <= Truncated; ++id) c.add("Album", {{"AlbumID", N(id)}, {"Title", T("Picture")}});
+    for (int id = StoredPng; id <= Last; ++id) c.add("Album", {{"AlbumID", N(id)}, {"Title", T("Picture")}});
     c.add("AlbumCustom", {{"AlbumID", N(Full)}, {"Custom33", B(true)}});
     c.add("ArtistAlbumLink", {{"AlbumID", N(Full)}, {"ArtistPersonID", N(1)}});
     c.add("ArtistAlbumLink", {{"AlbumID", N(Full)}, {"ArtistPersonID", N(2)}, {"RoleID", N(1)}});
@@ -122,6 +152,15 @@ void writeAlbumCatalogue(const std::string& path, const Pictures& p, const QStri
     picture(c, ExternalNetwork, 2, true, false, "\\\\server\\covers\\front.jpg", {});
     picture(c, Gif, 1, false, false, {}, p.gif);
     picture(c, Truncated, 0, false, true, {}, zlibCompressed(p.bmp).chopped(40));
+    picture(c, NoBmp, 0, false, false, {}, kNoPicture);
+    picture(c, NoGif, 1, false, false, {}, kNoPicture);
+    picture(c, NoJpg, 2, false, false, {}, kNoPicture);
+    picture(c, NoPng, 3, false, false, {}, kNoPicture);
+    picture(c, NoMinus1, -1, false, false, {}, kNoPicture);
+    picture(c, NoMinus7, -7, false, false, {}, kNoPicture);
+    picture(c, NoExternal, 2, true, false, externalDir + "/covers/none.jpg", {});
+    picture(c, NoCompressed, 0, false, true, {}, zlibCompressed(kNoPicture));
+    picture(c, Bomb, 3, false, true, {}, zlibOfZeros(MaxPictureBytes + (qint64(1) << 20)));
     c.add("AlbumImage", {{"AlbumID", N(SecondOnly)}, {"Index", N(2)}, {"ImageType", N(3)}, {"Image", bytes(p.png)}});
     c.finish();
 }
@@ -133,6 +172,7 @@ protected:
         ASSERT_TRUE(QDir(dir_.path()).mkpath("temp"));
         writeFile(dir_.path() + "/pictures/covers/abs.png", pictures_.png);
         writeFile(dir_.path() + "/pictures/covers/rel.png", pictures_.bmp);
+        writeFile(dir_.path() + "/pictures/covers/none.jpg", kNoPicture);
         folders_ = {"/srv/music/", dir_.path() + "/pictures/", dir_.path() + "/temp/"};
         writeAlbumCatalogue((dir_.path() + "/albums.mdb").toStdString(), pictures_, dir_.path() + "/pictures");
         db_ = engine_.OpenDatabase(dir_.path() + "/albums.mdb");
@@ -268,12 +308,22 @@ TEST_F(AlbumLoading, PictureFailuresEndInTheRecordNotInTheLoad) {
         {ExternalMissing, "Image \"" + dir_.path() + "/pictures/covers/missing.png\" not found", "png"},
         {ExternalDrive, "Image \"C:\\Covers\\front.jpg\" not found", "jpg"},
         {ExternalNetwork, "Image \"\\\\server\\covers\\front.jpg\" not found", "jpg"},
+        {NoBmp, "The picture " + copyName(NoBmp, "bmp") + " cannot be loaded", "bmp"},
+        {NoGif, "The picture " + copyName(NoGif, "gif") + " cannot be loaded", "gif"},
+        {NoJpg, "The picture " + copyName(NoJpg, "jpg") + " cannot be loaded", "jpg"},
+        {NoPng, "The picture " + copyName(NoPng, "png") + " cannot be loaded", "png"},
+        {NoMinus1, "The picture " + copyName(NoMinus1, "txt") + " cannot be loaded", "txt"},
+        {NoMinus7, "The picture " + copyName(NoMinus7, "txt") + " cannot be loaded", "txt"},
+        {NoExternal, "The picture " + copyName(NoExternal, "jpg") + " cannot be loaded", "jpg"},
+        {NoCompressed, "The picture " + copyName(NoCompressed, "bmp") + " cannot be loaded", "bmp"},
+        {Bomb, "Internal image larger than 64 MB", "png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.album);
         TAlbumItem a;
         ASSERT_TRUE(LoadAlbum(*db_, c.album, a, folders_));
         EXPECT_EQ(a.ErrorMsg(), c.error);
+        EXPECT_EQ(a.Title(), "Picture");
         EXPECT_EQ(a.ImageFn(), "");
         EXPECT_EQ(a.ImageSize(), 0);
         if (c.extension) {
@@ -283,6 +333,27 @@ TEST_F(AlbumLoading, PictureFailuresEndInTheRecordNotInTheLoad) {
         EXPECT_FALSE(LoadAlbumImage(*db_, c.album, direct, folders_));
     }
     EXPECT_TRUE(QDir(folders_.TempDir).isEmpty());
+}
+
+// A run reads its albums ahead and stores their pictures on other threads;
+// a picture that fails there still leaves the album to the run.
+TEST_F(AlbumLoading, ARunGetsEveryAlbumWhosePictureFails) {
+    const QList<int> ids = {NoBmp, NoGif, NoJpg, NoPng, NoMinus1, NoMinus7, NoExternal, NoCompressed, Bomb, StoredPng};
+    TRunLoader loader(*db_, folders_);
+    loader.ReadTables();
+    loader.ExpectAlbums(ids);
+    for (int round = 0; round < 2; ++round) {  // probing first, then reading only what is used
+        for (int id : ids) {
+            SCOPED_TRACE(id);
+            TAlbumItem a;
+            bool loaded = false;
+            EXPECT_NO_THROW(loaded = loader.LoadAlbum(id, a));
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(a.Title(), "Picture");
+            EXPECT_EQ(a.ErrorMsg().isEmpty(), id == StoredPng) << a.ErrorMsg().toStdString();
+        }
+        loader.ExpectAlbums(ids);
+    }
 }
 
 TEST_F(AlbumLoading, SkippedPictureRunsNoPictureStatement) {
@@ -336,6 +407,27 @@ TEST(PictureBytes, ChunkLengths) {
         {524288, {262144, 262144, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(BlobChunkLengths(c.size), c.lengths) << c.size;
+}
+
+TEST(PictureBytes, InflationStopsAtTheBound) {
+    const struct {
+        qint64 size, limit;
+        TInflated result;
+    } cases[] = {
+        {1000, 1000, TInflated::Done},
+        {1001, 1000, TInflated::TooLarge},
+        {0, 0, TInflated::Done},
+        {qint64(1) << 28, qint64(1) << 20, TInflated::TooLarge},  // stops long before the end
+    };
+    for (const auto& c : cases) {
+        const QByteArray compressed = zlibOfZeros(c.size);
+        QByteArray stream = compressed;
+        EXPECT_EQ(InflatePicture(stream, c.limit), c.result) << c.size;
+        if (c.result == TInflated::Done)
+            EXPECT_TRUE(stream == QByteArray(c.size, '\0'));
+        else
+            EXPECT_TRUE(stream == compressed);
+    }
 }
 
 TEST(PictureBytes, DecompressReplacesOnlyCompleteZlibData) {

@@ -209,7 +209,9 @@ TEST(RunLoader, PicturesReadAheadKeepTheirOwnOutcome) {
     both.loader().ExpectAlbums(rest);
     for (int album : rest) both.compareAlbum(album);
     TAlbumItem again;
-    EXPECT_THROW(both.loader().LoadAlbum(3, again), std::exception) << "out of order: loaded on the spot";
+    EXPECT_TRUE(both.loader().LoadAlbum(3, again)) << "out of order: loaded on the spot";
+    EXPECT_TRUE(again.ErrorMsg().endsWith(" cannot be loaded")) << again.ErrorMsg().toStdString();
+    EXPECT_EQ(again.ImageFn(), "");
 }
 
 }  // namespace

@@ -209,39 +209,147 @@ TEST_F(RegistryHiveTest, ReadsEveryTextEncodingRegeditWrites) {
     }
 }
 
-TEST_F(RegistryHiveTest, DamagedHiveIsSetAsideAndNeverOverwritten) {
-    const struct {
-        const char* label;
-        QByteArray bytes;
-    } cases[] = {
-        {"binary garbage", QByteArray::fromHex("00ff13fe8090a0b0c0d0e0f0")},
-        {"no header", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n"},
-        {"unterminated text", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X]\n\"a\"=\"b\n"},
-        {"value outside a key", "Windows Registry Editor Version 5.00\n\"a\"=\"b\"\n"},
-        {"stray line", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X]\nnonsense\n"},
-        {"bad key line", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\X\n"},
-        {"odd UTF-16", QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)},
+// A hive of seven values in three keys, one line each, and the same hive with
+// one place damaged. Readers get every value that parses and leave the file
+// alone; the first write (or the program's start) keeps a copy aside, writes
+// the rest back and leaves one notice.
+namespace {
+
+const QStringList kSoundLines = {
+    "Windows Registry Editor Version 5.00",                  // line 1
+    "",                                                      // 2
+    "[HKEY_CURRENT_USER\\Software\\Fnp\\CATraxx\\Config]",   // 3
+    "\"DefaultFolderAudio\"=\"/srv/music\"",                 // 4
+    "\"DefaultFolderImage\"=\"/srv/covers\"",                // 5
+    "",                                                      // 6
+    "[HKEY_CURRENT_USER\\Software\\ZEM\\ZEMlisto]",          // 7
+    "\"Encoding\"=dword:00000003",                           // 8
+    "\"CheckUpdates\"=\"0\"",                                // 9
+    "\"LastFolder\"=\"/home/u/Lists\"",                      // 10
+    "",                                                      // 11
+    "[HKEY_CURRENT_USER\\Software\\ZEM\\Common]",            // 12
+    "\"DontTell\"=\"1\"",                                    // 13
+    "\"Last\"=\"end\"",                                      // 14
+};
+
+struct Setting {
+    const char* key;
+    const char* name;
+};
+const Setting kSettings[] = {
+    {"Software\\Fnp\\CATraxx\\Config", "DefaultFolderAudio"}, {"Software\\Fnp\\CATraxx\\Config", "DefaultFolderImage"},
+    {"Software\\ZEM\\ZEMlisto", "Encoding"},   {"Software\\ZEM\\ZEMlisto", "CheckUpdates"},
+    {"Software\\ZEM\\ZEMlisto", "LastFolder"}, {"Software\\ZEM\\Common", "DontTell"},
+    {"Software\\ZEM\\Common", "Last"},
+};
+
+struct Damage {
+    const char* label;
+    QByteArray bytes;
+    QString dropped;       // the line numbers the notice names
+    QStringList lost;      // names of the values that are gone
+};
+
+QByteArray withLine(int lineNo, const QByteArray& replacement) {
+    QList<QByteArray> lines;
+    for (const QString& l : kSoundLines) lines << l.toUtf8();
+    lines[lineNo - 1] = replacement;
+    return lines.join("\r\n") + "\r\n";
+}
+
+std::vector<Damage> damages() {
+    return {
+        {"header at the start", withLine(1, "Windows Regi\x01try Editor"), "1", {}},
+        {"a value in the middle", withLine(9, "\"CheckUpdates\"=\"0"), "9", {"CheckUpdates"}},
+        {"a key line in the middle", withLine(7, "[HKEY_CURRENT_USER\\Software\\ZEM\\ZEMlisto"), "7, 8, 9, 10",
+         {"Encoding", "CheckUpdates", "LastFolder"}},
+        {"bytes that are no UTF-8 in the middle", withLine(5, "\"DefaultFolderImage\"=\"/srv/c\xff\xfevers\""), "5",
+         {"DefaultFolderImage"}},
+        {"the last line cut short", withLine(14, "\"La"), "14", {"Last"}},
+        {"stray text at the end", withLine(14, "\"Last\"=\"end\"\r\nnonsense"), "15", {}},
     };
-    for (const auto& c : cases) {
-        QFile::remove(home.registryFile());
-        for (const QString& old : damagedCopies(home.registryFile()))
-            QFile::remove(QFileInfo(home.registryFile()).absolutePath() + "/" + old);
-        writeBytes(home.registryFile(), c.bytes);
+}
 
+}  // namespace
+
+TEST_F(RegistryHiveTest, ReadersKeepEveryValueThatParsesAndNeverTouchTheFile) {
+    for (const Damage& d : damages()) {
+        SCOPED_TRACE(d.label);
+        writeBytes(home.registryFile(), d.bytes);
         RegistryHive hive(home.registryFile());
-        EXPECT_FALSE(hive.value(kKey, "a").has_value()) << c.label;
-        const QStringList aside = damagedCopies(home.registryFile());
-        ASSERT_EQ(aside.size(), 1) << c.label;
-        const QString asidePath = QFileInfo(home.registryFile()).absolutePath() + "/" + aside.first();
-        EXPECT_EQ(readBytes(asidePath), c.bytes) << c.label;
-        const QString note = hive.takeRecoveryNote();
-        EXPECT_TRUE(note.contains(asidePath)) << c.label << ": " << note.toStdString();
-        EXPECT_EQ(hive.takeRecoveryNote(), QString()) << c.label;
-
-        ASSERT_TRUE(hive.setValue(kKey, "a", RegValue::string("fresh"))) << c.label;
-        EXPECT_EQ(RegistryHive(home.registryFile()).value(kKey, "a"), RegValue::string("fresh")) << c.label;
-        EXPECT_EQ(readBytes(asidePath), c.bytes) << c.label;
+        for (const Setting& s : kSettings)
+            EXPECT_EQ(hive.value(s.key, s.name).has_value(), !d.lost.contains(s.name)) << s.name;
+        if (!d.lost.contains("Encoding")) {
+            EXPECT_EQ(hive.value("Software\\ZEM\\ZEMlisto", "Encoding"), RegValue::fromDword(3));
+        }
+        EXPECT_EQ(readBytes(home.registryFile()), d.bytes);
+        EXPECT_TRUE(damagedCopies(home.registryFile()).isEmpty());
+        EXPECT_EQ(hive.TakeDamageNotice(), QString());
     }
+}
+
+TEST_F(RegistryHiveTest, TheFirstWriteOrTheStartKeepsACopyAndLeavesOneNotice) {
+    const QString folder = QFileInfo(home.registryFile()).absolutePath();
+    for (const bool writerFirst : {false, true}) {
+        for (const Damage& d : damages()) {
+            SCOPED_TRACE(std::string(d.label) + (writerFirst ? ", a writer first" : ", at the start"));
+            for (const QString& old : damagedCopies(home.registryFile())) QFile::remove(folder + "/" + old);
+            writeBytes(home.registryFile(), d.bytes);
+            RegistryHive hive(home.registryFile());
+            if (writerFirst)
+                ASSERT_TRUE(hive.setValue("Software\\Other", "New", RegValue::string("value")));
+            else
+                EXPECT_EQ(hive.RepairDamage(), QString());
+            const QStringList aside = damagedCopies(home.registryFile());
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(readBytes(folder + "/" + aside.first()), d.bytes);
+            const QString notice = hive.TakeDamageNotice();
+            EXPECT_TRUE(notice.contains(home.registryFile())) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(folder + "/" + aside.first())) << notice.toStdString();
+            EXPECT_TRUE(notice.contains("(line " + d.dropped + ")")) << notice.toStdString();
+            EXPECT_EQ(hive.TakeDamageNotice(), QString()) << "told once";
+
+            RegistryHive again(home.registryFile());
+            EXPECT_EQ(again.RepairDamage(), QString());
+            EXPECT_EQ(damagedCopies(home.registryFile()).size(), 1) << "the rewritten hive is sound";
+            EXPECT_EQ(again.TakeDamageNotice(), QString());
+            for (const Setting& s : kSettings)
+                EXPECT_EQ(again.value(s.key, s.name).has_value(), !d.lost.contains(s.name)) << s.name;
+            EXPECT_EQ(again.value("Software\\Other", "New").has_value(), writerFirst);
+        }
+    }
+}
+
+TEST_F(RegistryHiveTest, ALinkedHiveIsWrittenThroughTheLink) {
+    const QString target = home.path() + "/dotfiles/zem.reg";
+    writeBytes(target, kSoundLines.join("\r\n").toUtf8() + "\r\n");
+    QDir().mkpath(QFileInfo(home.registryFile()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, home.registryFile()));
+    RegistryHive hive(home.registryFile());
+    ASSERT_TRUE(hive.setValue(kKey, "Added", RegValue::fromDword(1)));
+    EXPECT_TRUE(QFileInfo(home.registryFile()).isSymLink());
+    EXPECT_EQ(QFileInfo(home.registryFile()).symLinkTarget(), target);
+    EXPECT_EQ(RegistryHive(target).value(kKey, "Added"), RegValue::fromDword(1));
+    EXPECT_EQ(RegistryHive(target).value(kKey, "LastFolder"), RegValue::string("/home/u/Lists"));
+    EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList({"*.tmp-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(RegistryHiveTest, AReadOnlyHiveIsNeverWritten) {
+    const QByteArray sound = kSoundLines.join("\r\n").toUtf8() + "\r\n";
+    for (const QByteArray& bytes : {sound, withLine(9, "\"CheckUpdates\"=\"0")}) {
+        QFile::setPermissions(home.registryFile(), QFile::ReadOwner | QFile::WriteOwner);
+        writeBytes(home.registryFile(), bytes);
+        ASSERT_TRUE(QFile::setPermissions(home.registryFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        RegistryHive hive(home.registryFile());
+        EXPECT_TRUE(hive.IsReadOnly());
+        EXPECT_FALSE(hive.setValue(kKey, "Added", RegValue::fromDword(1)));
+        EXPECT_EQ(hive.RepairDamage(), bytes == sound ? QString() : home.registryFile());
+        EXPECT_EQ(readBytes(home.registryFile()), bytes);
+        EXPECT_EQ(hive.value(kKey, "LastFolder"), RegValue::string("/home/u/Lists"));
+        EXPECT_TRUE(damagedCopies(home.registryFile()).isEmpty());
+        EXPECT_EQ(hive.TakeDamageNotice(), QString());
+    }
+    QFile::setPermissions(home.registryFile(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(RegistryHiveTest, EmptyFileIsAnEmptyHive) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zemtest;
 
@@ -106,15 +107,76 @@ TEST_F(Output, SelectedFolderFileWithDuplicatesAndCopies) {
     EXPECT_EQ(readFile(out.M3UFileName), QByteArray("\xEF\xBB\xBF" "01 Song.mp3\r\n02 Other.mp3\r\nmissing.mp3\r\n"));
     EXPECT_EQ(out.TracksAdded, 3);
     EXPECT_EQ(out.DuplicateTracks, 1);
-    EXPECT_EQ(out.FilesCopied, 2) << "a duplicate line's file is still copied; one already there; one missing";
+    EXPECT_EQ(out.FilesCopied, 1) << "a name differing only in case is already there; one already there; one missing";
+    EXPECT_EQ(out.FilesNotFound, 1);
     EXPECT_EQ(readFile(folder() + "/01 Song.mp3"), QByteArray("audio:A/01 Song.mp3"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/01 SONG.mp3"));
     EXPECT_EQ(readFile(folder() + "/02 Other.mp3"), QByteArray("already there"));
     EXPECT_EQ(reporter.filesWritten, 1);
     EXPECT_EQ(reporter.rows, (QVector<ResultRow>{
+                                 {0, "audio", "1 audiofiles not found", ""},
                                  {0, "audio", "1 audiofiles already in", folder()},
-                                 {0, "audio", "2 audiofiles copied to", folder()},
+                                 {0, "audio", "1 audiofiles copied to", folder()},
                                  {0, "m3u-file", "3 tracks created in", out.M3UFileName},
                              }));
+}
+
+// What is copied into the selected folder and how the summary counts it:
+// names compare ignoring case, as on the host's file system; only regular
+// files are copied; a source that is not there is never "already in".
+TEST_F(Output, CopySummaryCountsEachSourceOnceAndNeverBelowZero) {
+    const QString music = dir.path() + "/music";
+    audio("Upper/X.mp3");
+    audio("lower/x.MP3");
+    audio("Song.mp3");
+    audio("Sub/Present.mp3");
+    QDir().mkpath(music + "/Folder.mp3/inside");
+    writeFile(music + "/Folder.mp3/inside/deep.mp3", "deep");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music + "/fifo.mp3").constData(), 0600), 0);
+    const struct {
+        const char* label;
+        QStringList tracks;
+        QStringList inFolder;  // files the folder holds before the run
+        bool relative;
+        QVector<ResultRow> rows;
+        QStringList after;  // the folder's files afterwards
+    } cases[] = {
+        {"names differing in case are one file", {"Upper/X.mp3", "lower/x.MP3"}, {}, true,
+         {{0, "audio", "1 audiofiles copied to", "F"}}, {"X.mp3"}},
+        {"a file already there in another case", {"Song.mp3"}, {"SONG.MP3"}, true,
+         {{0, "audio", "1 audiofiles already in", "F"}, {0, "audio", "0 audiofiles copied to", "F"}}, {"SONG.MP3"}},
+        {"absolute lines of one name", {"Upper/X.mp3", "lower/x.MP3"}, {}, false,
+         {{0, "audio", "1 audiofiles already in", "F"}, {0, "audio", "1 audiofiles copied to", "F"}}, {"X.mp3"}},
+        {"sources that are not there", {"gone.mp3", "Gone/gone.mp3", "Song.mp3"}, {}, false,
+         {{0, "audio", "2 audiofiles not found", ""}, {0, "audio", "1 audiofiles copied to", "F"}}, {"Song.mp3"}},
+        {"a missing source whose name is there", {"Present.mp3"}, {"present.mp3"}, true,
+         {{0, "audio", "1 audiofiles already in", "F"}, {0, "audio", "0 audiofiles copied to", "F"}}, {"present.mp3"}},
+        {"a folder is no audio file", {"Folder.mp3"}, {}, true,
+         {{0, "audio", "1 audiofiles not found", ""}, {0, "audio", "0 audiofiles copied to", "F"}}, {}},
+        {"a FIFO is never opened", {"fifo.mp3", "Song.mp3"}, {}, true,
+         {{0, "audio", "1 audiofiles not found", ""}, {0, "audio", "1 audiofiles copied to", "F"}}, {"Song.mp3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        for (const QString& name : c.inFolder) writeFile(folder() + "/" + name, "there");
+        reporter.rows.clear();
+        out.SelectedFolder = folder();
+        out.ResetCounters();
+        out.OpenPlaylistFile("list");
+        for (const QString& track : c.tracks) {
+            out.AddTrackLine(TPlaylistOutput::TrackLine(music + "/" + track, c.relative));
+            out.CopyAudioFile(music + "/" + track);
+        }
+        out.ReportPlaylistFile(" audiofiles already in");
+        QVector<ResultRow> expected = c.rows;
+        for (ResultRow& row : expected) row.folderOrFile.replace("F", folder());
+        expected.push_back({0, "m3u-file", QString("%1 tracks created in").arg(out.TracksAdded), out.M3UFileName});
+        EXPECT_EQ(reporter.rows, expected);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), c.after);
+        out.ReleaseTrackList();
+    }
 }
 
 TEST_F(Output, DuplicateLinesMatchIgnoringCaseInEveryScript) {
@@ -188,6 +250,35 @@ TEST_F(Output, AppendingKeepsOldLinesAndCountsDuplicates) {
                                  {0, "m3u-file", "1 tracks appended to", out.M3UFileName},
                                  {0, "", " now containing 4 tracks", ""},
                              }));
+}
+
+TEST_F(Output, AppendingReadsAFileWithoutMarkAsUtf8WhenItIsUtf8) {
+    const QString unicode = QString::fromUtf8("Ünï/Crüe – ♫.mp3");
+    const struct {
+        const char* label;
+        QByteArray old;
+        QStringList lines;
+    } cases[] = {
+        {"UTF-8 without a mark", unicode.toUtf8() + "\r\nplain.mp3\r\n", {unicode, "plain.mp3"}},
+        {"Windows-1252", "Caf\xE9 \x80.mp3\n", {QString::fromUtf8("Café €.mp3")}},
+        {"ASCII", "a.mp3\r\n", {"a.mp3"}},
+        {"UTF-8 cut inside a character", QByteArray("\xC3\x9C") + "n\xC3.mp3\n", {QString::fromUtf8("Ãœn\u00C3.mp3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        out.SelectedFolder = folder();
+        writeFile(folder() + "/list.m3u", c.old);
+        out.ResetCounters();
+        out.OpenPlaylistFile("list");
+        ASSERT_TRUE(out.AppendMode);
+        EXPECT_EQ(out.TrackList, c.lines);
+        out.AddTrackLine("new.mp3");
+        reporter.encoding = TOutputEncoding::Utf8;
+        out.SavePlaylistFile();
+        EXPECT_EQ(readFile(out.M3UFileName), TPlaylistOutput::EncodePlaylist(c.lines + QStringList{"new.mp3"},
+                                                                              TOutputEncoding::Utf8));
+        out.ReleaseTrackList();
+    }
 }
 
 TEST_F(Output, OverwriteReplacesTheOldFile) {
