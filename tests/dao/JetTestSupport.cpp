@@ -5,6 +5,8 @@
 #include <mdbtools.h>
 
 #include <QDir>
+#include <string_view>
+#include <gtest/gtest.h>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +222,50 @@ std::string writeAlbumsOnlyCatalogue(const QString& folder) {
 jet::Value N(int64_t n) { return jet::Value::integer(n); }
 jet::Value T(const std::string& s) { return jet::Value::text(s); }
 jet::Value B(bool b) { return jet::Value::boolean(b); }
+
+namespace jetpages {
+
+namespace {
+
+uint32_t le32At(const std::string& file, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(file[at + size_t(i)])) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+uint32_t definitionPage(const std::string& file, const std::string& columnName) {
+    const std::string name = jet::utf8ToUtf16le(columnName);
+    for (size_t page = 3; (page + 1) * PageSize <= file.size(); ++page) {
+        const std::string_view bytes(file.data() + page * PageSize, PageSize);
+        if (bytes[0] == 0x02 && bytes.find(name) != std::string_view::npos) return uint32_t(page);
+    }
+    ADD_FAILURE() << "no definition page with a column " << columnName;
+    return 0;
+}
+
+std::vector<uint32_t> dataPages(const std::string& file, uint32_t definition) {
+    std::vector<uint32_t> pages;
+    for (size_t page = 3; (page + 1) * PageSize <= file.size(); ++page)
+        if (file[page * PageSize] == 0x01 && le32At(file, page * PageSize + 4) == definition)
+            pages.push_back(uint32_t(page));
+    return pages;
+}
+
+size_t rowOffsetAt(uint32_t page, unsigned row) { return page * PageSize + RowCountAt + 2 + 2 * row; }
+
+size_t rowAt(const std::string& file, uint32_t page, unsigned row) {
+    const size_t at = rowOffsetAt(page, row);
+    return page * PageSize + ((uint8_t(file[at]) | uint8_t(file[at + 1]) << 8) & 0x1fff);
+}
+
+void put16(std::string& file, size_t at, uint16_t value) {
+    file[at] = char(value & 0xff);
+    file[at + 1] = char(value >> 8);
+}
+
+}  // namespace jetpages
 
 std::string buildProgram(const std::string& relativePath) {
     return (zemtest::buildDir() + "/" + QString::fromStdString(relativePath)).toStdString();

@@ -78,7 +78,7 @@ void CataloguePlaylistExporter::loadPlaylists() {
         return;
     const QString reader = JetReaderProgram();
     if (reader.isEmpty())
-        throw DAOException("The database engine is not installed: its reader program zem-jetread was not found.");
+        throw DAOException(JetReaderUnavailable());
     QHash<int, std::vector<int>> playlistTracks;
     readColumns(reader, catalogue_, "Playlist", {"PlaylistID"}, [&](const std::vector<const JetCell*>& row) {
         if (const auto id = integerOf(*row[0]))
