@@ -618,7 +618,9 @@ void DAODatabase::LoadTablesFor(const QStringList& statements) {
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
                                                          const QList<DAOValue>& parameters) {
     try {
-        return openRecordset(sql, parameters);
+        auto rs = openRecordset(sql, parameters);
+        d_->lastError.clear();
+        return rs;
     } catch (const DAOException& e) {
         d_->lastError = e.message();
         throw;

@@ -107,7 +107,7 @@ public:
     // Why each table that could not be read failed, once each. Such a table
     // is not read again: statements that need it fail with that reason.
     QStringList TableFailures() const;
-    // The message of the last statement that failed (empty: none has).
+    // Why the last statement failed (empty when it ran).
     QString LastError() const;
 
     // Whether the file changed since its tables were read: another device or

@@ -317,14 +317,14 @@ bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& 
     return true;
 }
 
-
 enum class Walk { Done, Damaged, Stopped };
 
 // Every row of the table's data pages in page order, cracked into `fields`
 // and handed to `row`, which may stop the walk. libmdb's own walk passes over
 // what it cannot read without a word; here only deleted rows are passed over,
-// and any other row or page that cannot be read is damage. A page the map names that another table owns is passed
-// over as libmdb does: the maps of sound files may name such pages.
+// and any other row or page that cannot be read is damage. A page the map
+// names that another table owns is passed over as libmdb does: the maps of
+// sound files may name such pages.
 Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, const std::function<bool()>& row,
               std::string& error) {
     MdbHandle* mdb = t->entry->mdb;

@@ -122,14 +122,7 @@ TEST_F(DamagedTables, AnUnreadableTableIsReadOnceAndItsReasonKept) {
     const std::string path = file("lookup.mdb");
     writeAll(path, bytes);
     const QString counter = dir_->path() + "/starts";
-    const QString wrapper = dir_->path() + "/counting-reader";
-    QFile script(wrapper);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("#!/bin/sh\necho >> '" + counter + "'\nexec '" +
-                  QString::fromStdString(buildProgram("dao/zem-jetread")) + "' \"$@\"\n")
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString wrapper = countingReader(dir_->path(), counter);
     const QByteArray saved = qgetenv("ZEM_JETREAD");
     qputenv("ZEM_JETREAD", QFile::encodeName(wrapper));
     QStringList failures;
@@ -150,14 +143,13 @@ TEST_F(DamagedTables, AnUnreadableTableIsReadOnceAndItsReasonKept) {
         EXPECT_EQ(db->TableFailures().value(0), failures.value(0));
         EXPECT_EQ(db->LastError(), failures.value(0));
         EXPECT_NO_THROW(db->OpenRecordset("SELECT * FROM Genre")) << "the other tables read on";
+        EXPECT_TRUE(db->LastError().isEmpty());
     }
     if (saved.isNull()) qunsetenv("ZEM_JETREAD");
     else qputenv("ZEM_JETREAD", saved);
     EXPECT_EQ(failures.removeDuplicates(), 19);
     EXPECT_TRUE(failures.value(0).contains("TrackCustom04")) << failures.value(0).toStdString();
-    QFile starts(counter);
-    ASSERT_TRUE(starts.open(QIODevice::ReadOnly));
-    EXPECT_EQ(starts.readAll().count('\n'), 3) << "the table list, Genre and the damaged table once";
+    EXPECT_EQ(readerStarts(counter), 3) << "the table list, Genre and the damaged table once";
 }
 
 // Access-made files cut short or changed by a byte: libmdb may then allocate

@@ -5,6 +5,7 @@
 #include <mdbtools.h>
 
 #include <QDir>
+#include <QFile>
 #include <string_view>
 #include <gtest/gtest.h>
 #include <cctype>
@@ -266,6 +267,23 @@ void put16(std::string& file, size_t at, uint16_t value) {
 }
 
 }  // namespace jetpages
+
+QString countingReader(const QString& folder, const QString& counter) {
+    const QString wrapper = folder + "/counting-reader";
+    QFile script(wrapper);
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(("#!/bin/sh\necho >> '" + counter + "'\nexec '" +
+                  QString::fromStdString(buildProgram("dao/zem-jetread")) + "' \"$@\"\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return wrapper;
+}
+
+int readerStarts(const QString& counter) {
+    QFile starts(counter);
+    return starts.open(QIODevice::ReadOnly) ? int(starts.readAll().count('\n')) : 0;
+}
 
 std::string buildProgram(const std::string& relativePath) {
     return (zemtest::buildDir() + "/" + QString::fromStdString(relativePath)).toStdString();

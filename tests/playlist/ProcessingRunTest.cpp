@@ -91,7 +91,7 @@ TEST(ProcessingRun, AFailedQueryIsAnErrorRowAndNothingElse) {
     EXPECT_TRUE(run.NothingRead);
     ASSERT_EQ(reporter.rows.size(), 1);
     EXPECT_EQ(reporter.rows[0].kind, 1);
-    EXPECT_TRUE(reporter.rows[0].result.startsWith("Failed to read the albums: ")) << reporter.rows[0].result.toStdString();
+    EXPECT_EQ(reporter.rows[0].result, "Failed to read the albums");
     EXPECT_TRUE(reporter.errors.isEmpty());
 }
 

@@ -128,11 +128,15 @@ QByteArray CataloguePlaylistExporter::exportText(const std::vector<int>& tracks)
 }
 
 QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileName) {
-    try {
-        loadPlaylists();
-    } catch (const DAOException& e) {
-        throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
+    if (loadFailure_.isEmpty()) {
+        try {
+            loadPlaylists();
+        } catch (const DAOException& e) {
+            loadFailure_ = QStringLiteral("Cannot read the catalogue: ") + e.message();
+        }
     }
+    if (!loadFailure_.isEmpty())
+        throw failure(loadFailure_);
     const auto tracks = playlistTracks_.constFind(playlistId);
     if (tracks == playlistTracks_.constEnd())
         throw failure(QStringLiteral("Unknown playlist: PlaylistID %1 is not in the catalogue").arg(playlistId));
