@@ -93,7 +93,7 @@ void TProcessingRun::reportUnreadIds(TAction action) {
     const QString what = IsPlaylistAction(action) ? QStringLiteral("Failed to read the playlists")
                                                   : QStringLiteral("Failed to read the albums");
     const QString reason = db_.LastError();
-    reporter_.AddResultRow(1, QStringLiteral("Error"), reason.isEmpty() ? what : what + QStringLiteral(": ") + reason,
+    reporter_.AddResultRow(rkError, QStringLiteral("Error"), reason.isEmpty() ? what : what + QStringLiteral(": ") + reason,
                            QString());
 }
 
@@ -104,7 +104,7 @@ bool TProcessingRun::stopOnDamagedTables() {
     if (failures.isEmpty())
         return true;
     for (const QString& reason : failures)
-        reporter_.AddResultRow(1, QStringLiteral("Error"), reason, QString());
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), reason, QString());
     reporter_.ShowRunError(QStringLiteral("Error: the catalogue is damaged; it cannot be read whole."),
                            QStringLiteral("The run was stopped; no playlist was written."));
     return false;

@@ -401,14 +401,13 @@ struct DamagedRuns : ::testing::Test {
     // A copy of the catalogue with the first data page of the table that has
     // this column damaged as `damage` says.
     QString damagedCopy(const std::string& column, const std::function<void(std::string&, uint32_t)>& damage) {
-        QByteArray bytes = readFile(catalogue());
-        std::string file(bytes.constData(), size_t(bytes.size()));
+        std::string file = jettest::readAll(catalogue().toStdString());
         const std::vector<uint32_t> pages =
             jettest::jetpages::dataPages(file, jettest::jetpages::definitionPage(file, column));
         EXPECT_FALSE(pages.empty());
         damage(file, pages.front());
         const QString path = dir.path() + "/damaged.mdb";
-        writeFile(path, QByteArray(file.data(), qsizetype(file.size())));
+        jettest::writeAll(path.toStdString(), file);
         return path;
     }
     ScopedHome home;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <gtest/gtest.h>
 #include <cctype>
+#include <fstream>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -223,6 +224,16 @@ std::string writeAlbumsOnlyCatalogue(const QString& folder) {
 jet::Value N(int64_t n) { return jet::Value::integer(n); }
 jet::Value T(const std::string& s) { return jet::Value::text(s); }
 jet::Value B(bool b) { return jet::Value::boolean(b); }
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
 
 namespace jetpages {
 

@@ -70,6 +70,10 @@ jet::Value N(int64_t n);
 jet::Value T(const std::string& s);
 jet::Value B(bool b);
 
+// A file's bytes, whole; and a file written with exactly these bytes.
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, const std::string& bytes);
+
 // Damaged copies of a Jet 4 file written by the project's writer, made by
 // changing bytes of its pages. Pages are found by their contents: a table's
 // definition page by the name of one of its columns, its data pages by the

@@ -163,12 +163,11 @@ TEST_F(StandInHost, ADamagedPlaylistTableIsReadOnceAndEveryExportSaysWhy) {
     options.albums = 8;
     options.playlists = 4;
     jet::generateCatalogue(file.toStdString(), options);
-    QByteArray bytes = readFile(file);
-    std::string damaged(bytes.constData(), size_t(bytes.size()));
+    std::string damaged = jettest::readAll(file.toStdString());
     const auto pages = jettest::jetpages::dataPages(damaged, jettest::jetpages::definitionPage(damaged, "PlaylistType"));
     ASSERT_FALSE(pages.empty());
     damaged[pages.front() * jettest::jetpages::PageSize] = 0x03;
-    writeFile(file, QByteArray(damaged.data(), qsizetype(damaged.size())));
+    jettest::writeAll(file.toStdString(), damaged);
     const QString counter = dir.path() + "/starts";
     const QByteArray saved = qgetenv("ZEM_JETREAD");
     qputenv("ZEM_JETREAD", QFile::encodeName(jettest::countingReader(dir.path(), counter)));
