@@ -28,6 +28,15 @@ QString plainText(QString markup) {
     return markup.trimmed();
 }
 
+// A field of a printed row, kept on its line and in its column: a tab, line
+// feed or carriage return in it is written as \t, \n or \r.
+QString rowField(QString text) {
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return text;
+}
+
 // Messages of the data module go to standard error; questions are answered "no".
 class TConsolePresenter : public TMessagePresenter {
 public:
@@ -44,7 +53,10 @@ public:
     void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
         if (kind == 1)
             errorRows_ = true;
-        std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n").arg(kind).arg(action, result, folderOrFile)), stdout);
+        std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n")
+                                  .arg(kind)
+                                  .arg(rowField(action), rowField(result), rowField(folderOrFile))),
+                   stdout);
         std::fflush(stdout);
     }
     void UpdateProgress(int, int, int) override {}
@@ -106,7 +118,9 @@ QString CommandLineHelp() {
         "  --help                 this text\n"
         "  --version              the program's version\n\n"
         "Each result row is printed as one tab-separated line: kind (0 default, 1 error, 2 notice),\n"
-        "action, result, folder or file. Exit code: 0 no error rows, 1 some error rows, 2 could not start.\n");
+        "action, result, folder or file; a tab, line feed or carriage return inside a field is printed\n"
+        "as \\t, \\n or \\r. Exit code: 0 no error rows, 1 some error rows, 2 could not start or\n"
+        "could not read the albums or playlists of the run.\n");
 }
 
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
@@ -210,7 +224,11 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
         request.SelectedFolder = o.Folder;
         request.M3uFilename = o.Name;
         const QString target = QDir(o.Folder).filePath(o.Name + QStringLiteral(".m3u"));
-        if (QFileInfo(target).isFile() && !o.Append && !o.Overwrite)
+        const QFileInfo existing(target);
+        if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
+            return cannotStart(target + QStringLiteral(" is not a regular file."),
+                               QStringLiteral("Nothing was changed."));
+        if (existing.isFile() && !o.Append && !o.Overwrite)
             return cannotStart(target + QStringLiteral(" exists!"),
                                QStringLiteral("Say --append or --overwrite; nothing was changed."));
     }
@@ -223,6 +241,8 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
     run.Run(request);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
+    if (run.NothingRead)
+        return kExitCannotStart;
     return reporter.errorRows() ? kExitErrorRows : kExitOk;
 }
 

@@ -219,7 +219,8 @@ QString AudioFolderPath(const QString& audioFolder, const QString& folder) {
     if (audioFolder.isEmpty() && folder.isEmpty())
         return QString();
     const QString marker = QStringLiteral("x");
-    return CombineAudioPath(audioFolder, folder, marker).chopped(marker.size());
+    const QString path = CombineAudioPath(audioFolder, folder, marker);
+    return path.isEmpty() ? QString() : path.chopped(marker.size());
 }
 
 QString WithTotal(const QString& number, const QString& separator, const QString& total) {

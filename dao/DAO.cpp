@@ -176,12 +176,18 @@ void checkReadableDatabaseFile(const QString& name) {
     const QFileInfo info(name);
     if (name.isEmpty() || !info.exists()) throw DAOException("Could not find file " + quoted(name) + ".");
     if (info.isDir()) throw DAOException(quoted(name) + " is a folder, not a database file.");
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device would otherwise hold the open.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         if (err == EACCES || err == EPERM)
             throw DAOException("No permission to read " + quoted(name) + ".");
         throw DAOException("Cannot open " + quoted(name) + ": " + QString::fromLocal8Bit(std::strerror(err)) + ".");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DAOException(quoted(name) + " is not a regular file; it cannot be a database file.");
     }
     char header[32] = {};
     const ssize_t got = ::read(fd, header, sizeof header);
@@ -338,6 +344,10 @@ struct DAODatabase::Impl {
     std::map<QString, std::unique_ptr<Statement>> prepared;
     // The file as it was just before the first of the loaded tables was read.
     std::optional<FileStamp> stamp;
+    // Tables that could not be read (keys in lower case), with the reason: a
+    // damaged table is read once, not again for every statement that needs it.
+    std::map<QString, QString> unreadable;
+    QString lastError;
 
     QString tableNamed(const QString& wanted) const {
         for (const QString& t : catalogue.tables)
@@ -369,11 +379,13 @@ void DAODatabase::forgetTables() {
     d_->loaded.clear();
     d_->loadedNames.clear();
     d_->columns.clear();
+    d_->unreadable.clear();
     d_->stamp.reset();
 }
 
 bool DAODatabase::ForgetTablesIfChanged() {
-    if (!d_->db || d_->loaded.isEmpty() || (d_->stamp && stampOf(d_->name) == d_->stamp)) return false;
+    if (!d_->db || (d_->loaded.isEmpty() && d_->unreadable.empty()) || (d_->stamp && stampOf(d_->name) == d_->stamp))
+        return false;
     forgetTables();
     // Tables may have come or gone; a file that cannot be listed now keeps
     // the old list, and the statements that read it say what is wrong.
@@ -386,6 +398,17 @@ bool DAODatabase::ForgetTablesIfChanged() {
 
 void DAODatabase::loadTable(const QString& name, const QString& sql, bool everything) {
     if (d_->loaded.isEmpty()) d_->stamp = stampOf(d_->name);
+    if (const auto failed = d_->unreadable.find(name.toLower()); failed != d_->unreadable.end())
+        throw DAOException(failed->second);
+    try {
+        readTable(name, sql, everything);
+    } catch (const DAOException& e) {
+        d_->unreadable[name.toLower()] = e.message();
+        throw;
+    }
+}
+
+void DAODatabase::readTable(const QString& name, const QString& sql, bool everything) {
     sqlite3* db = d_->db;
     const ColumnDemand demand = columnDemand(sql, name);
     std::vector<JetColumn> kept;
@@ -587,13 +610,32 @@ void DAODatabase::LoadTablesFor(const QStringList& statements) {
             }
             loadTable(table, demandText, wanted.everything);
         } catch (const std::exception&) {
-            // left to the statement that needs the table
+            // known from now on as unreadable; the statements that need it fail with its reason
         }
     }
 }
 
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
                                                          const QList<DAOValue>& parameters) {
+    try {
+        auto rs = openRecordset(sql, parameters);
+        d_->lastError.clear();
+        return rs;
+    } catch (const DAOException& e) {
+        d_->lastError = e.message();
+        throw;
+    }
+}
+
+QStringList DAODatabase::TableFailures() const {
+    QStringList reasons;
+    for (const auto& [table, reason] : d_->unreadable) reasons << reason;
+    return reasons;
+}
+
+QString DAODatabase::LastError() const { return d_->lastError; }
+
+std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, const QList<DAOValue>& parameters) {
     if (!d_->db) throw DAOException("The database is closed.");
     const auto prepare = [&](const QString& sql, Statement& stmt) {
         loadMissingColumns(sql);
@@ -675,7 +717,7 @@ DAOLocalEngine::DAOLocalEngine() : reader_(JetReaderProgram()) {
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     if (reader_.isEmpty())
-        throw DAOException("The database engine is not installed: its reader program zem-jetread was not found.");
+        throw DAOException(JetReaderUnavailable());
 }
 
 std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, bool, bool, const QString&) {

@@ -104,6 +104,11 @@ public:
     // again). A table that cannot be read is left to the statement that needs
     // it, which then fails as it would have.
     void LoadTablesFor(const QStringList& statements);
+    // Why each table that could not be read failed, once each. Such a table
+    // is not read again: statements that need it fail with that reason.
+    QStringList TableFailures() const;
+    // Why the last statement failed (empty when it ran).
+    QString LastError() const;
 
     // Whether the file changed since its tables were read: another device or
     // inode, size, modification or status-change time, or the file is gone.
@@ -124,6 +129,8 @@ private:
     // Reads a table into the engine with the columns `sql` may use (all when
     // `everything`); a later statement that needs more reads it again whole.
     void loadTable(const QString& name, const QString& sql, bool everything = false);
+    void readTable(const QString& name, const QString& sql, bool everything);
+    std::unique_ptr<DAORecordset> openRecordset(const QString& sql, const QList<DAOValue>& parameters);
     void loadMissingColumns(const QString& sql);
     // Indexes the join keys by which the statement looks rows up.
     void indexLookups(const QString& sql, const QByteArray& translated);

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,19 +19,36 @@
 
 namespace {
 
-constexpr int CatalogueTimeoutMs = 60000;
-constexpr int DefaultIdleTimeoutMs = 120000;  // no output for this long: the reader is stuck
-constexpr rlim_t ReaderMemoryLimit = rlim_t(16) << 30;
+// What reading a file may cost, scaled to its size: libmdb on a damaged
+// file can allocate without end or loop for ever. A sound file is read at
+// well over the rate allowed here, in memory of a small multiple of its
+// size (a long value is held a few times over while it is converted).
+constexpr rlim_t ReaderMemoryFloor = rlim_t(256) << 20;
+constexpr rlim_t ReaderMemoryPerFileByte = 8;
+constexpr rlim_t ReaderSecondsFloor = 10;
+constexpr rlim_t ReaderBytesPerSecond = rlim_t(2) << 20;
 constexpr size_t KeptErrorBytes = 16384;
 // The reader runs ahead of the engine by up to this much: with the default
 // 64 KiB pipe the two would take turns instead of working side by side.
 constexpr int ReaderPipeBytes = 1 << 20;
 constexpr size_t ReadChunkBytes = 256 * 1024;
 
-int idleTimeoutMs() {
+struct ReaderLimits {
+    rlim_t memoryBytes = 0;
+    rlim_t cpuSeconds = 0;
+    int idleTimeoutMs = 0;  // no output for this long: the reader is stuck
+};
+
+ReaderLimits limitsFor(const QString& file) {
+    const auto size = rlim_t(std::max<qint64>(QFileInfo(file).size(), 0));
+    ReaderLimits limits;
+    limits.memoryBytes = ReaderMemoryFloor + ReaderMemoryPerFileByte * size;
+    limits.cpuSeconds = ReaderSecondsFloor + size / ReaderBytesPerSecond;
+    limits.idleTimeoutMs = int(std::min<rlim_t>(limits.cpuSeconds * 1000, INT_MAX));
     bool ok = false;
     const int fromEnv = qEnvironmentVariableIntValue("ZEM_JETREAD_IDLE_TIMEOUT_MS", &ok);
-    return ok && fromEnv > 0 ? fromEnv : DefaultIdleTimeoutMs;
+    if (ok && fromEnv > 0) limits.idleTimeoutMs = fromEnv;
+    return limits;
 }
 
 bool executable(const QString& path) { return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), X_OK) == 0; }
@@ -96,7 +115,7 @@ private:
 
 class ReaderProcess {
 public:
-    ReaderProcess(const QString& program, const QStringList& args) {
+    ReaderProcess(const QString& program, const QStringList& args, const ReaderLimits& limits) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw DAOException("The database reader cannot be started: " + errnoText());
         ::fcntl(out[0], F_SETPIPE_SZ, ReaderPipeBytes);  // a smaller pipe only costs time
@@ -117,8 +136,12 @@ public:
             dup2(err[1], 2);
             rlimit none{0, 0};
             setrlimit(RLIMIT_CORE, &none);
+            // The soft limit stops the reader with SIGXCPU, the hard one a
+            // second later for certain.
+            rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
+            setrlimit(RLIMIT_CPU, &cpu);
 #ifndef __SANITIZE_ADDRESS__  // the address sanitizer reserves far more address space
-            rlimit memory{ReaderMemoryLimit, ReaderMemoryLimit};
+            rlimit memory{limits.memoryBytes, limits.memoryBytes};
             setrlimit(RLIMIT_AS, &memory);
 #endif
             execv(argv[0], argv.data());
@@ -188,6 +211,8 @@ public:
             line = line.substr(0, line.find('\n'));
             return QString::fromUtf8(line.data(), qsizetype(line.size()));
         }
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+            return "reading it takes too long; the file is damaged";
         if (WIFSIGNALED(status))
             return QString("reading the file failed (the reader stopped on signal %1); the file is damaged")
                 .arg(WTERMSIG(status));
@@ -243,28 +268,50 @@ bool decodeCell(StreamDecoder& d, JetCell& cell) {
 
 }  // namespace
 
-QString JetReaderProgram() {
+namespace {
+
+// Where the reader program may be, in the order it is looked for.
+QStringList readerCandidates() {
     const QString fromEnv = qEnvironmentVariable("ZEM_JETREAD");
-    if (!fromEnv.isEmpty()) return executable(fromEnv) ? fromEnv : QString();
+    if (!fromEnv.isEmpty()) return {fromEnv};
     const QString programFolder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
+    QStringList candidates;
     for (const QString& candidate : {programFolder + QStringLiteral("/" ZEM_JETREAD_FROM_BINDIR),
-                                     programFolder + QStringLiteral("/zem-jetread")}) {
-        const QString path = QFileInfo(candidate).absoluteFilePath();
-        if (executable(path)) return path;
-    }
+                                     programFolder + QStringLiteral("/zem-jetread")})
+        candidates << QFileInfo(candidate).absoluteFilePath();
 #ifdef ZEM_JETREAD_BUILD_PATH
     // Only programs of the build tree use its reader: an installed program
     // that lost its own must fail, not quietly run a stale build.
-    if (programFolder.startsWith(QStringLiteral(ZEM_BUILD_TREE "/")) && executable(ZEM_JETREAD_BUILD_PATH))
-        return ZEM_JETREAD_BUILD_PATH;
+    if (programFolder.startsWith(QStringLiteral(ZEM_BUILD_TREE "/")))
+        candidates << ZEM_JETREAD_BUILD_PATH;
 #endif
+    return candidates;
+}
+
+}  // namespace
+
+QString JetReaderProgram() {
+    for (const QString& candidate : readerCandidates())
+        if (executable(candidate)) return candidate;
     return {};
 }
 
+QString JetReaderUnavailable() {
+    for (const QString& candidate : readerCandidates()) {
+        const QByteArray path = QFile::encodeName(candidate);
+        if (::access(path.constData(), F_OK) != 0 && errno == ENOENT) continue;
+        if (::access(path.constData(), X_OK) == 0) continue;
+        return "The database engine cannot run its reader program " + candidate + ": " +
+               QString::fromLocal8Bit(std::strerror(errno)) + ".";
+    }
+    return "The database engine is not installed: its reader program zem-jetread was not found.";
+}
+
 JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
-    ReaderProcess reader(program, {"catalogue", file});
+    const ReaderLimits limits = limitsFor(file);
+    ReaderProcess reader(program, {"catalogue", file}, limits);
     StreamDecoder d;
-    const bool done = reader.pump(std::min(CatalogueTimeoutMs, idleTimeoutMs()), [&](const char* p, size_t n) { d.append(p, n); });
+    const bool done = reader.pump(limits.idleTimeoutMs, [&](const char* p, size_t n) { d.append(p, n); });
     const int status = reader.finish();
     if (!done) throw DAOException("Cannot open " + describe(file) + ": reading it takes too long; the file is damaged");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -285,7 +332,8 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
                   const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted) {
-    ReaderProcess reader(program, QStringList({"table", file, table}) + wanted);
+    const ReaderLimits limits = limitsFor(file);
+    ReaderProcess reader(program, QStringList({"table", file, table}) + wanted, limits);
     StreamDecoder d;
     std::vector<JetColumn> columns;
     size_t included = 0;
@@ -333,7 +381,7 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
         }
         d.compact();
     };
-    const bool done = reader.pump(idleTimeoutMs(), [&](const char* p, size_t n) {
+    const bool done = reader.pump(limits.idleTimeoutMs, [&](const char* p, size_t n) {
         d.append(p, n);
         decodeAvailable();
     });

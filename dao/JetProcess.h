@@ -35,6 +35,9 @@ struct JetCell {
 // program, else, for a program of the build tree, the build tree's own.
 // Empty when none is executable.
 QString JetReaderProgram();
+// Why JetReaderProgram() found none: the program is missing, or one is
+// there that cannot be run (a folder on its path this user cannot enter).
+QString JetReaderUnavailable();
 
 // Both throw DAOException with a readable reason.
 JetCatalogue ReadJetCatalogue(const QString& program, const QString& file);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace jetreader {
 namespace {
 
 constexpr int RowOffsetMask = 0x1fff;
+// The two marks of a row's offset. libmdb passes over rows marked 0x4000 as
+// deleted and reads those marked 0x8000; other readers take 0x8000 for
+// deleted, so such a row that cannot be read is passed over too.
+constexpr int RowSkippedMark = 0x4000;
+constexpr int RowDeletedMark = 0x8000;
 // Written in pieces the engine's pipe holds several of, so this process goes
 // on reading while the engine takes in what it wrote.
 constexpr size_t OutputChunk = 64 * 1024;
@@ -311,6 +317,52 @@ bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& 
     return true;
 }
 
+enum class Walk { Done, Damaged, Stopped };
+
+// Every row of the table's data pages in page order, cracked into `fields`
+// and handed to `row`, which may stop the walk. libmdb's own walk passes over
+// what it cannot read without a word; here only deleted rows are passed over,
+// and any other row or page that cannot be read is damage. A page the map
+// names that another table owns is passed over as libmdb does: the maps of
+// sound files may name such pages.
+Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, const std::function<bool()>& row,
+              std::string& error) {
+    MdbHandle* mdb = t->entry->mdb;
+    const auto* fmt = mdb->fmt;
+    const auto damaged = [&](const std::string& what) {
+        error = what + "; the file is damaged";
+        return Walk::Damaged;
+    };
+    guint32 page = 0;
+    for (;;) {
+        const gint32 next = mdb_map_find_next(mdb, t->usage_map, guint(t->map_sz), page);
+        if (next == 0) return Walk::Done;
+        if (next < 0 || uint64_t(next) >= pages || guint32(next) <= page)
+            return damaged("its page map points outside the file");
+        page = guint32(next);
+        const std::string onPage = " of page " + std::to_string(page);
+        if (!mdb_read_pg(mdb, page)) return damaged("page " + std::to_string(page) + " cannot be read");
+        const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
+        if (le32(pg + 4) != t->entry->table_pg) continue;
+        if (pg[0] != MDB_PAGE_DATA)
+            return damaged("data page " + std::to_string(page) + " is marked as another kind of page");
+        const unsigned rows = mdb_get_int16(mdb->pg_buf, fmt->row_count_offset);
+        if (fmt->row_count_offset + 2 + size_t(rows) * 2 > size_t(fmt->pg_size))
+            return damaged("the row list" + onPage + " is damaged");
+        for (unsigned r = 0; r < rows; ++r) {
+            int start = 0;
+            size_t size = 0;
+            const bool found = mdb_find_row(mdb, int(r), &start, &size) == 0 && size > 0;
+            if (start & RowSkippedMark) continue;
+            if (!found || mdb_crack_row(t, start & RowOffsetMask, size, fields.data()) < 0) {
+                if (start & RowDeletedMark) continue;
+                return damaged("row " + std::to_string(r + 1) + onPage + " cannot be read");
+            }
+            if (!row()) return Walk::Stopped;
+        }
+    }
+}
+
 }  // namespace
 
 int writeCatalogue(const std::string& path, std::FILE* file, std::string& error) {
@@ -349,6 +401,10 @@ int writeTable(const std::string& path, const std::string& name, const std::vect
     TablePtr table = readDefinition(entry, pages, error);
     if (!table || !checkUsageMap(m, table.get(), pages, error)) return 1;
     MdbTableDef* t = table.get();
+    if (t->num_cols == 0) {
+        error = "table " + name + " has no columns; the file is damaged";
+        return 1;
+    }
 
     Output out(file);
     std::string& buf = out.buffer();
@@ -371,24 +427,20 @@ int writeTable(const std::string& path, const std::string& name, const std::vect
     }
 
     std::vector<MdbField> fields(t->num_cols + 1);
-    mdb_rewind_table(t);
-    while (mdb_fetch_row(t)) {
-        int start = 0;
-        size_t size = 0;
-        if (mdb_find_row(m, int(t->cur_row) - 1, &start, &size) != 0) continue;
-        start &= RowOffsetMask;
-        if (mdb_crack_row(t, start, size, fields.data()) < 0) continue;
+    const auto writeRow = [&] {
         buf.push_back(jetwire::RowMark);
         for (unsigned i = 0; i < t->num_cols; ++i)
             if (included[i] && !writeValue(m, columns[i], fields[i], buf, error)) {
                 error = "table " + name + ": " + error;
-                out.flush();
-                return 1;
+                return false;
             }
-        if (!out.flushIfFull()) {
-            error = "cannot hand over the rows of table " + name;
-            return 1;
-        }
+        if (out.flushIfFull()) return true;
+        error = "cannot hand over the rows of table " + name;
+        return false;
+    };
+    if (walkRows(t, pages, fields, writeRow, error) != Walk::Done) {
+        out.flush();
+        return 1;
     }
     buf.push_back(jetwire::EndMark);
     return out.flush() ? 0 : 1;

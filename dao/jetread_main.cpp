@@ -9,10 +9,8 @@
 #include <vector>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
-constexpr unsigned CatalogueTimeLimitSeconds = 30;
 
 int usage() {
     std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE [COLUMN...]\n");
@@ -24,7 +22,6 @@ int main(int argc, char** argv) {
     std::string error;
     int rc;
     if (argc == 3 && !std::strcmp(argv[1], "catalogue")) {
-        alarm(CatalogueTimeLimitSeconds);  // a damaged file must not keep the engine waiting
         rc = jetreader::writeCatalogue(argv[2], stdout, error);
     } else if (argc >= 4 && !std::strcmp(argv[1], "table")) {
         std::vector<std::string> wanted;

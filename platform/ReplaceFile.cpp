@@ -1,7 +1,5 @@
 #include "platform/ReplaceFile.h"
 
-#include "platform/SystemInfo.h"
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -83,9 +81,20 @@ NewFile writeNewFile(const QByteArray& targetName, const QByteArray& bytes, QStr
     return NewFile::Failed;
 }
 
+// Gives the new file the old one's owner and group where this process may
+// (a run as root on a user's file). Otherwise it stays this process's own.
+// The mode is set afterwards: a change of owner clears the set-ID bits.
+void keepOwner(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
+        return;
+    if (::fchown(fd, uid_t(-1), old.st_gid) == 0)
+        return;
+}
+
 // Written beside the old file and renamed over it, so a failed write never
 // costs the lines of the file being replaced.
-bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+bool replaceExistingFile(const QByteArray& targetName, const struct stat& old, const QByteArray& bytes,
+                         QString& error) {
     QByteArray buffer = targetName + ".XXXXXX";
     const int fd = ::mkstemp(buffer.data());
     if (fd < 0) {
@@ -98,10 +107,8 @@ bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, 
         error = systemError(code);
         return false;
     };
-    struct stat old {};
-    const mode_t mode =
-        ::stat(targetName.constData(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~platform::fileCreationMask());
-    if (::fchmod(fd, mode) != 0)
+    keepOwner(fd, old);
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
         return fail(errno);
     if (!writeAll(fd, bytes))
         return fail(errno);
@@ -120,6 +127,32 @@ bool replaceExistingFile(const QByteArray& targetName, const QByteArray& bytes, 
     return true;
 }
 
+// A file with other names (hard links) is written in place, so every name
+// sees the new contents. Its space is taken first: a full disk then fails
+// before a byte of the old contents is overwritten.
+bool writeInPlace(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+    const int fd = ::open(targetName.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    int code = bytes.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(bytes.size()));
+    if (code == 0 && !(writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0))
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        error = systemError(code);
+    return code == 0;
+}
+
+// A file without any write permission is taken as protected even where this
+// process could write it (as root): replacing it by a rename would only need
+// the folder's permission.
+bool writableFile(const QByteArray& targetName, const struct stat& st) {
+    return ::access(targetName.constData(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error) {
@@ -133,9 +166,20 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
     QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
     const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    if (::stat(targetName.constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        error = QStringLiteral("Not a regular file");
+        return false;
+    }
     if (holdsExactly(targetName, bytes))
         return true;
-    return replaceExistingFile(targetName, bytes, error);
+    if (!writableFile(targetName, old)) {
+        error = systemError(EACCES);
+        return false;
+    }
+    if (old.st_nlink > 1)
+        return writeInPlace(targetName, bytes, error);
+    return replaceExistingFile(targetName, old, bytes, error);
 }
 
 bool WriteOverFile(const QString& path, const QByteArray& bytes, QString& error) {

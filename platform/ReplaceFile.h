@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
-// Replaces a file's contents through a temporary file beside it; the old
-// contents stay whole when writing fails. A new file is written in place (and
-// removed when that fails); a file that already holds the bytes is left as it
-// is. A link is followed. False with the reason otherwise.
+// Replaces a file's contents through a temporary file beside it, keeping its
+// mode and, where the process may, its owner and group; the old contents
+// stay whole when writing fails. A new file is written in place (and removed
+// when that fails), and so is a file with other hard links; a file that
+// already holds the bytes is left as it is. A link is followed. Anything
+// that is not a regular file, and a file without write permission, is
+// refused. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
 
 // Writes the bytes over a file's contents from its start and then cuts it to

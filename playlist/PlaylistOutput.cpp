@@ -85,7 +85,11 @@ void TPlaylistOutput::clearLines() {
 void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
     M3UFileName = platform::joinHostPath(SelectedFolder, fileNameBoxText + QStringLiteral(".m3u"));
-    AppendMode = QFileInfo(M3UFileName).isFile() && reporter_.AskAppend(M3UFileName);
+    const QFileInfo existing(M3UFileName);
+    // Looked at, never opened: a FIFO of that name would hold the run.
+    if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
+        throw PlaylistFileError(M3UFileName, QStringLiteral("Not a regular file"));
+    AppendMode = existing.isFile() && reporter_.AskAppend(M3UFileName);
     clearLines();
     if (!AppendMode)
         return;

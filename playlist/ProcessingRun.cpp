@@ -89,10 +89,16 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     TotalToProcess = request.TotalToProcess;
     Output.SelectedFolder = request.SelectedFolder;
     db_.ForgetTablesIfChanged();
+    NothingRead = false;
     if (!IsPlaylistAction(request.Action))
         loader_.ReadTables();
     std::unique_ptr<DAORecordset> ids;
-    if (!openIds(request, ids))
+    if (!openIds(request, ids)) {
+        NothingRead = true;
+        reportUnreadIds(request.Action);
+        return false;
+    }
+    if (!IsPlaylistAction(request.Action) && !stopOnDamagedTables())
         return false;
     reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
     fileNameBoxText_ = request.M3uFilename;
@@ -108,6 +114,27 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     if (finished)
         reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing finished"), QString());
     return finished;
+}
+
+void TProcessingRun::reportUnreadIds(TAction action) {
+    const QString what = IsPlaylistAction(action) ? QStringLiteral("Failed to read the playlists")
+                                                  : QStringLiteral("Failed to read the albums");
+    const QString reason = db_.LastError();
+    reporter_.AddResultRow(rkError, QStringLiteral("Error"), reason.isEmpty() ? what : what + QStringLiteral(": ") + reason,
+                           QString());
+}
+
+// A table the run reads that cannot be read would leave rows out of the
+// playlists without a word; the run stops before it writes any.
+bool TProcessingRun::stopOnDamagedTables() {
+    const QStringList failures = db_.TableFailures();
+    if (failures.isEmpty())
+        return true;
+    for (const QString& reason : failures)
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), reason, QString());
+    reporter_.ShowRunError(QStringLiteral("Error: the catalogue is damaged; it cannot be read whole."),
+                           QStringLiteral("The run was stopped; no playlist was written."));
+    return false;
 }
 
 void TProcessingRun::startWalking() {

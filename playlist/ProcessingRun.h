@@ -31,7 +31,9 @@ public:
     TProcessingRun& operator=(const TProcessingRun&) = delete;
 
     // Runs the query and walks its rows. False when the query failed (no rows
-    // were added then) or the run ended on a failure it reported itself.
+    // were added then), a table the run reads is damaged (nothing is written
+    // then), or the run ended on a failure it reported itself. Each failure
+    // is reported.
     bool Run(const TRunRequest& request);
 
     bool ProcessAlbums(DAORecordset& albums);
@@ -42,8 +44,11 @@ public:
     TPlaylistOutput Output;
     int ProcessedCount = 0;
     int TotalToProcess = 0;
+    bool NothingRead = false;  // the last run could not read its albums or playlists
 
 private:
+    void reportUnreadIds(TAction action);
+    bool stopOnDamagedTables();
     bool openIds(const TRunRequest& request, std::unique_ptr<DAORecordset>& ids) const;
     void startWalking();
     // Calls `process` for the ID of every row; false when the user stopped the run.

@@ -137,6 +137,10 @@ QString CombineAudioPath(const QString& baseFolder, const QString& folder, const
         return QString();
     if (platform::isAbsoluteHostPath(folder))
         return WithTrailingSeparator(folder, platform::separatorFor(folder)) + fileName;
+    // Without a base folder a relative folder names no file: it would
+    // otherwise lie below the root or the working folder.
+    if (baseFolder.isEmpty())
+        return QString();
     const QChar separator = platform::separatorFor(baseFolder);
     QString base = baseFolder;
     if (platform::endsWithSeparator(base))

@@ -6,6 +6,7 @@
 #include "platform/PathForms.h"
 #include "playlist/PlaylistOutput.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/dao/JetTestSupport.h"
 #include "tools/jet/CatalogueGenerator.h"
 
 #include <QComboBox>
@@ -22,6 +23,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 using namespace zemtest;
 
@@ -369,6 +373,121 @@ TEST(CommandLine, WithoutAHostItCannotStart) {
     const CliRun wrong = runCli({"--action", "all-playlists", "--album-folders"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains("album actions only"));
+}
+
+// Damaged catalogues and odd files at the playlist's name, on the command
+// line without a host: a clear error, and the playlist written before stays.
+struct DamagedRuns : ::testing::Test {
+    void SetUp() override {
+        jet::CatalogueOptions options;
+        options.seed = 7;
+        options.albums = 3;
+        options.audioDir = (dir.path() + "/music").toStdString();
+        jet::generateCatalogue(catalogue().toStdString(), options);
+        QDir().mkpath(out());
+        const CliRun first = run(catalogue(), {"--overwrite"});
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        written = readFile(playlist());
+        ASSERT_GT(written.count('\n'), 10);
+    }
+    QString catalogue() const { return dir.path() + "/cat.mdb"; }
+    QString out() const { return dir.path() + "/out"; }
+    QString playlist() const { return out() + "/all.m3u"; }
+    CliRun run(const QString& database, const QStringList& more = {}) const {
+        return runCli(QStringList{"--database", database, "--action", "all-albums", "--folder", out(), "--name", "all",
+                                  "--path", "absolute"} +
+                      more);
+    }
+    // A copy of the catalogue with the first data page of the table that has
+    // this column damaged as `damage` says.
+    QString damagedCopy(const std::string& column, const std::function<void(std::string&, uint32_t)>& damage) {
+        std::string file = jettest::readAll(catalogue().toStdString());
+        const std::vector<uint32_t> pages =
+            jettest::jetpages::dataPages(file, jettest::jetpages::definitionPage(file, column));
+        EXPECT_FALSE(pages.empty());
+        damage(file, pages.front());
+        const QString path = dir.path() + "/damaged.mdb";
+        jettest::writeAll(path.toStdString(), file);
+        return path;
+    }
+    ScopedHome home;
+    QTemporaryDir dir;
+    QByteArray written;
+};
+
+TEST_F(DamagedRuns, AnUndecodableRowStopsTheRunBeforeAnyPlaylistIsReplaced) {
+    const auto badRow = [](std::string& b, uint32_t page) {
+        jettest::jetpages::put16(b, jettest::jetpages::rowAt(b, page, 0), 0xffff);
+    };
+    const auto badPage = [](std::string& b, uint32_t page) { b[page * jettest::jetpages::PageSize] = 0x03; };
+    const struct {
+        const char* label;
+        std::string column;
+        std::function<void(std::string&, uint32_t)> damage;
+        int exitCode;
+        const char* table;
+    } cases[] = {
+        {"a track row", "Lyrics_PlainText", badRow, 1, "Track"},
+        {"a lookup table's page", "TrackCustom04ID", badPage, 1, "TrackCustom04"},
+        {"the albums themselves", "NumberOfTracks", badPage, 2, "Album"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* mode : {"--overwrite", "--append"}) {
+            const CliRun r = run(damagedCopy(c.column, c.damage), {mode});
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+            const QString told = r.rows.join('\n') + r.err;
+            EXPECT_TRUE(told.contains("Cannot read table " + QString(c.table) + " of")) << told.toStdString();
+            EXPECT_FALSE(r.rows.join('\n').contains("tracks created in")) << told.toStdString();
+            EXPECT_EQ(readFile(playlist()), written);
+        }
+    }
+}
+
+TEST_F(DamagedRuns, OddFilesAreRefusedWithoutWaitingAndProtectedOnesLeftAsTheyAre) {
+    const QString fifo = dir.path() + "/fifo.mdb";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CliRun r = run(fifo);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("is not a regular file")) << r.err.toStdString();
+
+    QFile::remove(playlist());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(playlist()).constData(), 0600), 0);
+    for (const char* mode : {"--overwrite", "--append"}) {
+        r = run(catalogue(), {mode});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(playlist() + " is not a regular file")) << r.err.toStdString();
+    }
+    QFile::remove(playlist());
+    ASSERT_TRUE(QFile::link("/dev/null", playlist()));
+    r = run(catalogue(), {"--overwrite"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(QFileInfo(playlist()).isSymLink());
+
+    QFile::remove(playlist());
+    const QByteArray catalogueBefore = readFile(catalogue());
+    for (const char* mode : {"--overwrite", "--append"}) {
+        QFile::setPermissions(playlist(), QFile::ReadOwner | QFile::WriteOwner);
+        writeFile(playlist(), "other.mp3\r\n");
+        QFile::setPermissions(playlist(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        r = run(catalogue(), {mode});
+        EXPECT_EQ(r.exitCode, 1) << mode;
+        EXPECT_TRUE(r.err.contains(playlist() + ": Permission denied")) << r.err.toStdString();
+        EXPECT_EQ(readFile(playlist()), QByteArray("other.mp3\r\n"));
+    }
+    EXPECT_EQ(readFile(catalogue()), catalogueBefore);
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files | QDir::System), QStringList({"all.m3u"}));
+}
+
+TEST_F(DamagedRuns, TabsAndLineBreaksInPrintedRowsAreEscaped) {
+    const QString folder = dir.path() + "/with\ttab and\nbreak";
+    QDir().mkpath(folder);
+    const CliRun r = runCli({"--database", catalogue(), "--action", "all-albums", "--folder", folder, "--name", "x",
+                             "--path", "absolute"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString escaped = dir.path() + "/with\\ttab and\\nbreak/x.m3u";
+    EXPECT_EQ(r.rows.filter("tracks created in\t" + escaped).size(), 1) << r.rows.join('\n').toStdString();
+    for (const QString& row : r.rows) EXPECT_EQ(row.count('\t'), 3) << row.toStdString();
 }
 
 TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {

@@ -10,24 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace jettest;
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 QString openFailure(const QString& path) {
     try {
@@ -40,15 +30,22 @@ QString openFailure(const QString& path) {
 }
 
 // Opens the file as an unprivileged user (when the tests run as root, which
-// reads every file) and hands back the failure text.
-QString openFailureAsOtherUser(const QString& path) {
+// reads every file) and hands back the failure text. That user runs a copy of
+// the reader in `readerFolder`: the build tree may lie below a folder it
+// cannot enter.
+QString openFailureAsOtherUser(const QString& path, const QString& readerFolder) {
     if (geteuid() != 0) return openFailure(path);
+    const QString reader = readerFolder + "/zem-jetread";
+    QFile::remove(reader);
+    if (!QFile::copy(QString::fromStdString(buildProgram("dao/zem-jetread")), reader)) return "cannot copy the reader";
+    QFile::setPermissions(reader, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        qputenv("ZEM_JETREAD", QFile::encodeName(reader));
         const QByteArray message = openFailure(path).toUtf8();
         if (write(fds[1], message.constData(), size_t(message.size())) < 0) _exit(4);
         _exit(0);
@@ -121,18 +118,41 @@ TEST_F(BadInput, UnreadableFileIsReportedAsSuch) {
     const std::string path = file("locked.mdb");
     writeAll(path, readAll(good_));
     QFile::setPermissions(QString::fromStdString(path), QFile::WriteOwner);
-    const QString message = openFailureAsOtherUser(QString::fromStdString(path));
+    const QString message = openFailureAsOtherUser(QString::fromStdString(path), dir_->path());
     EXPECT_TRUE(message.contains("No permission to read")) << message.toStdString();
 }
 
-TEST_F(BadInput, MissingReaderProgramMeansNoEngine) {
+TEST_F(BadInput, AFifoOrDeviceIsRefusedWithoutWaiting) {
+    const std::string fifo = file("fifo.mdb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const QString message = openFailure(QString::fromStdString(path));
+        EXPECT_TRUE(message.contains("is not a regular file")) << message.toStdString();
+    }
+}
+
+TEST_F(BadInput, AMissingReaderIsToldFromOneThatCannotBeRun) {
+    const std::string notRunnable = file("zem-jetread");
+    writeAll(notRunnable, readAll(buildProgram("dao/zem-jetread")));
+    QFile::setPermissions(QString::fromStdString(notRunnable), QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray saved = qgetenv("ZEM_JETREAD");
-    qputenv("ZEM_JETREAD", "/nonexistent/zem-jetread");
-    try {
-        DAOLocalEngine engine;
-        ADD_FAILURE() << "an engine without its reader";
-    } catch (const DAOException& e) {
-        EXPECT_TRUE(e.message().contains("not installed")) << e.message().toStdString();
+    const struct {
+        std::string reader;
+        QString says;
+    } cases[] = {
+        {"/nonexistent/zem-jetread", "The database engine is not installed: its reader program zem-jetread was not found."},
+        {notRunnable, "The database engine cannot run its reader program " + QString::fromStdString(notRunnable) +
+                          ": Permission denied."},
+    };
+    for (const auto& c : cases) {
+        qputenv("ZEM_JETREAD", QByteArray::fromStdString(c.reader));
+        try {
+            DAOLocalEngine engine;
+            ADD_FAILURE() << "an engine without its reader";
+        } catch (const DAOException& e) {
+            EXPECT_EQ(e.message(), c.says);
+        }
     }
     if (saved.isNull()) qunsetenv("ZEM_JETREAD");
     else qputenv("ZEM_JETREAD", saved);

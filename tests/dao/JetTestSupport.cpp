@@ -5,7 +5,11 @@
 #include <mdbtools.h>
 
 #include <QDir>
+#include <QFile>
+#include <string_view>
+#include <gtest/gtest.h>
 #include <cctype>
+#include <fstream>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -220,6 +224,77 @@ std::string writeAlbumsOnlyCatalogue(const QString& folder) {
 jet::Value N(int64_t n) { return jet::Value::integer(n); }
 jet::Value T(const std::string& s) { return jet::Value::text(s); }
 jet::Value B(bool b) { return jet::Value::boolean(b); }
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+namespace jetpages {
+
+namespace {
+
+uint32_t le32At(const std::string& file, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(file[at + size_t(i)])) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+uint32_t definitionPage(const std::string& file, const std::string& columnName) {
+    const std::string name = jet::utf8ToUtf16le(columnName);
+    for (size_t page = 3; (page + 1) * PageSize <= file.size(); ++page) {
+        const std::string_view bytes(file.data() + page * PageSize, PageSize);
+        if (bytes[0] == 0x02 && bytes.find(name) != std::string_view::npos) return uint32_t(page);
+    }
+    ADD_FAILURE() << "no definition page with a column " << columnName;
+    return 0;
+}
+
+std::vector<uint32_t> dataPages(const std::string& file, uint32_t definition) {
+    std::vector<uint32_t> pages;
+    for (size_t page = 3; (page + 1) * PageSize <= file.size(); ++page)
+        if (file[page * PageSize] == 0x01 && le32At(file, page * PageSize + 4) == definition)
+            pages.push_back(uint32_t(page));
+    return pages;
+}
+
+size_t rowOffsetAt(uint32_t page, unsigned row) { return page * PageSize + RowCountAt + 2 + 2 * row; }
+
+size_t rowAt(const std::string& file, uint32_t page, unsigned row) {
+    const size_t at = rowOffsetAt(page, row);
+    return page * PageSize + ((uint8_t(file[at]) | uint8_t(file[at + 1]) << 8) & 0x1fff);
+}
+
+void put16(std::string& file, size_t at, uint16_t value) {
+    file[at] = char(value & 0xff);
+    file[at + 1] = char(value >> 8);
+}
+
+}  // namespace jetpages
+
+QString countingReader(const QString& folder, const QString& counter) {
+    const QString wrapper = folder + "/counting-reader";
+    QFile script(wrapper);
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(("#!/bin/sh\necho >> '" + counter + "'\nexec '" +
+                  QString::fromStdString(buildProgram("dao/zem-jetread")) + "' \"$@\"\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return wrapper;
+}
+
+int readerStarts(const QString& counter) {
+    QFile starts(counter);
+    return starts.open(QIODevice::ReadOnly) ? int(starts.readAll().count('\n')) : 0;
+}
 
 std::string buildProgram(const std::string& relativePath) {
     return (zemtest::buildDir() + "/" + QString::fromStdString(relativePath)).toStdString();

@@ -70,6 +70,32 @@ jet::Value N(int64_t n);
 jet::Value T(const std::string& s);
 jet::Value B(bool b);
 
+// A file's bytes, whole; and a file written with exactly these bytes.
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, const std::string& bytes);
+
+// Damaged copies of a Jet 4 file written by the project's writer, made by
+// changing bytes of its pages. Pages are found by their contents: a table's
+// definition page by the name of one of its columns, its data pages by the
+// definition page they name.
+namespace jetpages {
+constexpr size_t PageSize = 4096;
+constexpr size_t RowCountAt = 12;  // the row count of a data page; row offsets follow it
+uint32_t definitionPage(const std::string& file, const std::string& columnName);
+std::vector<uint32_t> dataPages(const std::string& file, uint32_t definition);
+// Where the offset of row `row` (from 0) of a data page lies in the file.
+size_t rowOffsetAt(uint32_t page, unsigned row);
+// Where the row itself starts.
+size_t rowAt(const std::string& file, uint32_t page, unsigned row);
+void put16(std::string& file, size_t at, uint16_t value);
+}  // namespace jetpages
+
+// A script in `folder` that runs the built reader and adds a line to the
+// file `counter` at each start; set it as ZEM_JETREAD to count the starts.
+QString countingReader(const QString& folder, const QString& counter);
+// The lines of that file: how often the reader was started.
+int readerStarts(const QString& counter);
+
 // Paths of the programs built with the tests.
 std::string buildProgram(const std::string& relativePath);
 // The folder of Access-made files, or "" when it is not there.

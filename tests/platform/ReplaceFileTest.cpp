@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zemtest;
 
@@ -58,6 +59,77 @@ TEST_F(ReplaceFile, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"link.m3u", "real.m3u"}))
         << "no temporary file is left";
+}
+
+// What the user protected or put there stays as it is: a read-only file (even
+// for root, who could write it), anything that is not a regular file (a FIFO
+// is refused without waiting for a reader).
+TEST_F(ReplaceFile, ProtectedFilesAndOtherThingsAtTheNameAreRefused) {
+    const QString readOnly = dir.path() + "/read-only.m3u";
+    writeFile(readOnly, "old\r\n");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString fifo = dir.path() + "/fifo.m3u";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString device = dir.path() + "/device.m3u";
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const QString dangling = dir.path() + "/dangling.m3u";
+    ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", dangling));
+    const QString folder = dir.path() + "/folder.m3u";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {readOnly, "Permission denied"}, {fifo, "Not a regular file"},     {device, "Not a regular file"},
+        {dangling, "Not a regular file"}, {folder, "Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(ReplaceFileContents(c.path, "new\r\n", error)) << c.path.toStdString();
+        EXPECT_EQ(error, c.reason) << c.path.toStdString();
+    }
+    EXPECT_EQ(readFile(readOnly), QByteArray("old\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    QString error;
+    EXPECT_TRUE(ReplaceFileContents(readOnly, "old\r\n", error)) << "unchanged contents need no write";
+}
+
+TEST_F(ReplaceFile, AFileWithOtherLinksIsWrittenInPlaceSoEveryNameSeesIt) {
+    const QString path = dir.path() + "/list.m3u";
+    const QString other = dir.path() + "/other-name.m3u";
+    writeFile(path, "a much longer old list\r\n");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(path, "new\r\n", error)) << error.toStdString();
+    EXPECT_EQ(readFile(other), QByteArray("new\r\n"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+}
+
+TEST_F(ReplaceFile, ReplacingAnotherUsersFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const QString path = dir.path() + "/users.m3u";
+    writeFile(path, "old\r\n");
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(path, "new\r\n", error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path), QByteArray("new\r\n"));
 }
 
 TEST_F(ReplaceFile, WritingOverCutsTheOldContentsToTheNewLength) {

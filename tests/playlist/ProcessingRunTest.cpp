@@ -76,7 +76,7 @@ TEST(ProcessingRun, APlaylistFileThatCannotBeWrittenEndsTheRunWithAMessage) {
     EXPECT_FALSE(reporter.rows.contains(ResultRow{2, "", "Processing finished", ""}));
 }
 
-TEST(ProcessingRun, AFailedQueryAddsNoRows) {
+TEST(ProcessingRun, AFailedQueryIsAnErrorRowAndNothingElse) {
     QTemporaryDir dir;
     jet::CatalogueOptions options;
     options.albums = 1;
@@ -88,7 +88,10 @@ TEST(ProcessingRun, AFailedQueryAddsNoRows) {
     request.Action = TAction::SelectedAlbums;
     request.SelectionList = "";  // nothing selected: the statement cannot run
     EXPECT_FALSE(run.Run(request));
-    EXPECT_TRUE(reporter.rows.isEmpty());
+    EXPECT_TRUE(run.NothingRead);
+    ASSERT_EQ(reporter.rows.size(), 1);
+    EXPECT_EQ(reporter.rows[0].kind, 1);
+    EXPECT_EQ(reporter.rows[0].result, "Failed to read the albums");
     EXPECT_TRUE(reporter.errors.isEmpty());
 }
 

@@ -78,7 +78,7 @@ void CataloguePlaylistExporter::loadPlaylists() {
         return;
     const QString reader = JetReaderProgram();
     if (reader.isEmpty())
-        throw DAOException("The database engine is not installed: its reader program zem-jetread was not found.");
+        throw DAOException(JetReaderUnavailable());
     QHash<int, std::vector<int>> playlistTracks;
     readColumns(reader, catalogue_, "Playlist", {"PlaylistID"}, [&](const std::vector<const JetCell*>& row) {
         if (const auto id = integerOf(*row[0]))
@@ -128,11 +128,15 @@ QByteArray CataloguePlaylistExporter::exportText(const std::vector<int>& tracks)
 }
 
 QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileName) {
-    try {
-        loadPlaylists();
-    } catch (const DAOException& e) {
-        throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
+    if (loadFailure_.isEmpty()) {
+        try {
+            loadPlaylists();
+        } catch (const DAOException& e) {
+            loadFailure_ = QStringLiteral("Cannot read the catalogue: ") + e.message();
+        }
     }
+    if (!loadFailure_.isEmpty())
+        throw failure(loadFailure_);
     const auto tracks = playlistTracks_.constFind(playlistId);
     if (tracks == playlistTracks_.constEnd())
         throw failure(QStringLiteral("Unknown playlist: PlaylistID %1 is not in the catalogue").arg(playlistId));

@@ -25,6 +25,7 @@ private:
     QString catalogue_;
     QString audioFolder_;
     bool loaded_ = false;
+    QString loadFailure_;  // why the catalogue could not be read: it is read once, not for every export
     QHash<int, QByteArray> trackLines_;  // TrackID of a playlist entry -> its audio paths, each ending in CR LF
     QHash<int, std::vector<int>> playlistTracks_;  // PlaylistID -> TrackIDs in playlist order
 };

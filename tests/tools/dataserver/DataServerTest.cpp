@@ -158,6 +158,45 @@ TEST_F(StandInHost, ExportsAPlaylistsAudioPathsInItsOrder) {
     EXPECT_FALSE(QFile::exists(dir.path() + "/unknown.m3u"));
 }
 
+TEST_F(StandInHost, ADamagedPlaylistTableIsReadOnceAndEveryExportSaysWhy) {
+    const QString file = dir.path() + "/cat.mdb";
+    jet::CatalogueOptions options;
+    options.seed = 5;
+    options.albums = 8;
+    options.playlists = 4;
+    jet::generateCatalogue(file.toStdString(), options);
+    std::string damaged = jettest::readAll(file.toStdString());
+    const auto pages = jettest::jetpages::dataPages(damaged, jettest::jetpages::definitionPage(damaged, "PlaylistType"));
+    ASSERT_FALSE(pages.empty());
+    damaged[pages.front() * jettest::jetpages::PageSize] = 0x03;
+    jettest::writeAll(file.toStdString(), damaged);
+    const QString counter = dir.path() + "/starts";
+    const QByteArray saved = qgetenv("ZEM_JETREAD");
+    qputenv("ZEM_JETREAD", QFile::encodeName(jettest::countingReader(dir.path(), counter)));
+    host = bus().startHost({"--database", file});
+    if (saved.isNull()) qunsetenv("ZEM_JETREAD");
+    else qputenv("ZEM_JETREAD", saved);
+    ASSERT_TRUE(host);
+
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    QStringList messages;
+    for (int playlist = 1; playlist <= options.playlists; ++playlist) {
+        QString written = dir.path() + "/export.m3u";
+        try {
+            server.GenerateM3UPlaylist(playlist, written);
+            ADD_FAILURE() << "a playlist of a damaged table was exported";
+        } catch (const DataServerError& e) {
+            messages << e.message();
+        }
+    }
+    ASSERT_EQ(messages.size(), options.playlists);
+    EXPECT_TRUE(messages[0].contains("Cannot read table Playlist")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("damaged")) << messages[0].toStdString();
+    EXPECT_EQ(messages.filter(messages[0]).size(), options.playlists);
+    EXPECT_EQ(jettest::readerStarts(counter), 1);
+}
+
 TEST_F(StandInHost, ExportsFollowTheEntriesAsAJoinWould) {
     using jet::ColumnKind;
     using V = jet::Value;
