@@ -97,7 +97,7 @@ void TDM::DataModuleCreate(void*) {
 }
 
 void TDM::FillNameAndStores() {
-    APPinformation.Name = ProgramNameFromExecutable(ExecutablePath);
+    APPinformation.Name = ProgramName.isEmpty() ? ProgramNameFromExecutable(ExecutablePath) : ProgramName;
     APPinformation.WebName = buildinfo::WebBase() + APPinformation.Name.mid(3) + QStringLiteral(".htm");
 
     hive_ = std::make_shared<platform::RegistryHive>();

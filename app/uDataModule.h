@@ -116,6 +116,9 @@ public:
 
     // Executable path the module describes; the running program's own by default.
     QString ExecutablePath;
+    // The name the program goes by (settings key, data folder, captions);
+    // taken from the executable when empty. A front end of the program sets it.
+    QString ProgramName;
 
 private:
     void FillNameAndStores();

@@ -1,6 +1,7 @@
 // End-to-end runs through the main window: a real bus with the stand-in
 // host, a generated Jet catalogue with audio files on disk, and the files the
 // runs write.
+#include "app/CommandLineRun.h"
 #include "app/uFrmMain.h"
 #include "catalogue/ZEMsql.h"
 #include "platform/PathForms.h"
@@ -369,6 +370,83 @@ TEST(CommandLine, WithoutAHostItCannotStart) {
     const CliRun wrong = runCli({"--action", "all-playlists", "--album-folders"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains("album actions only"));
+}
+
+TEST_F(Runs, CommandLineIsZEMlistoItselfWithItsSettingsDataFolderAndLog) {
+    // choices stored by the window: Unicode output and the log switched on
+    f.dm.ProgramIni->WriteInteger("", "Encoding", 2);
+    f.dm.ProgramIni->WriteBool("", "LogMode", true);
+    f.dm.LogMode = false;
+    const QString out = dir->path() + "/cli-identity";
+    QDir().mkpath(out);
+    const QByteArray logBefore = f.logBytes();
+    const CliRun run = runCli({"--action", "selected-albums", "--folder", out, "--name", "ident"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(readFile(out + "/ident.m3u").startsWith("\xFF\xFE")) << "the stored encoding (Unicode) is used";
+    const QString newLog = QString::fromUtf8(f.logBytes().mid(logBefore.size()));
+    EXPECT_TRUE(newLog.contains("frmMain.btnStartClick")) << "the run logs into ZEMlisto's log";
+    const QString dataFiles = f.home.documents() + "/ZEMdatafiles";
+    EXPECT_EQ(QDir(dataFiles).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Temp", "ZEMlisto"}));
+    EXPECT_FALSE(QFileInfo::exists(f.home.documents() + "/ZEMresultFiles/zemlisto-run"));
+    EXPECT_FALSE(readFile(f.home.registryFile()).contains("zemlisto-run"));
+}
+
+TEST(CommandLine, NamesTheEditionItServes) {
+    const struct {
+        const char* path;
+        const char* program;
+    } cases[] = {
+        {"/usr/bin/zemlisto-run", "ZEMlisto"},
+        {"/usr/local/bin/zemlisto-runV", "ZEMlistoV"},
+        {"C:/zem/zemlisto-runV.exe", "ZEMlistoV"},
+        {"/opt/zemlisto-run-v", "ZEMlisto"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineProgramName(c.path), QString(c.program)) << c.path;
+}
+
+TEST_F(Runs, CommandLineForTheVideoEditionKeepsItsHostVersionRule) {
+    const QString link = dir->path() + "/zemlisto-runV";
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(buildDir() + "/bin/zemlisto-run", link));
+    QProcess p;
+    p.start(link, {"--counts-only"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(err.contains("Your CATraxx version (9.0.0.0) is not compatible with ZEMlistoV")) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(f.home.documents() + "/ZEMdatafiles/ZEMlistoV").isDir());
+}
+
+TEST_F(Runs, CommandLineRefusesASelectionTheWindowWouldHaveDisabled) {
+    const struct {
+        const char* selected;  // nullptr: the host's selection ("Album,1,2")
+        const char* action;
+        const char* message;
+    } cases[] = {
+        {"Playlist,1", "selected-albums", "The selection is of playlists: selected-albums needs a selection of albums."},
+        {"", "selected-albums", "Nothing usable is selected: selected-albums needs a selection of albums"},
+        {"Album", "selected-albums", "Nothing usable is selected"},
+        {"Album,", "selected-albums", "Nothing usable is selected"},
+        {"Track,3", "selected-albums", "Nothing usable is selected"},
+        {"Album,99999", "selected-albums", "None of the selected albums is in the catalogue."},
+        {nullptr, "selected-playlists", "The selection is of albums: selected-playlists needs a selection of playlists."},
+    };
+    const QString out = dir->path() + "/cli-refused";
+    QDir().mkpath(out);
+    for (const auto& c : cases) {
+        QStringList args = {"--action", c.action, "--folder", out, "--name", "refused"};
+        if (c.selected)
+            args << "--database" << catalogue() << "--selected" << c.selected;
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2) << c.action << " " << (c.selected ? c.selected : "(host)");
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.rows.isEmpty()) << run.rows.join('|').toStdString();
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList());
+    const CliRun fits = runCli({"--action", "selected-albums", "--folder", out, "--name", "fits", "--database",
+                                catalogue(), "--selected", "Album,1"});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
 }
 
 TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
