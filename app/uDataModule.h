@@ -106,6 +106,8 @@ public:
     QString DownloadErrorText;
     bool OverwriteDeclined = false;
     bool DownloadCancelled = false;
+    // How long the web site may send nothing before a download fails.
+    int DownloadTimeoutMs = 60000;
 
     // Note about a damaged settings file that was set aside at start ("" if none).
     QString RegistryRecoveryNote;
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<TUpdateWindows> updateWindows_;
     std::function<int()> styleScrollBarExtent_;
     bool reportingLogFailure_ = false;
+    bool checkingForUpdates_ = false;
 };
 
 // The one data module of the process (created by the program entry).

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTableWidget>
 #include <QProcess>
 #include <QDesktopServices>
@@ -23,6 +25,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
 
 using namespace zemtest;
 
@@ -287,6 +292,77 @@ TEST_F(Runs, ResultRowsHaveTheirColours) {
     EXPECT_EQ(form.height(), form.PinnedHeight);
 }
 
+TEST_F(Runs, AfterARunTheGridFillsTheWindowAndAVeryLongResultStaysReadable) {
+    form.AddResultRow(2, "", "Processing started", "");
+    form.AddResultRow(0, "m3u-file", "3 tracks created in", "/x.m3u");
+    form.SizeWindowToResults();
+    QTest::qWait(50);
+    EXPECT_EQ(form.STG->horizontalHeader()->length(), form.STG->viewport()->width()) << "no blank strip beside the columns";
+    EXPECT_GE(form.STG->viewport()->height(), form.STG->verticalHeader()->length()) << "every row in view";
+
+    const QString longText = "Error: " + QString("a very long reason ").repeated(60) + "at the end";
+    form.AddResultRow(1, "Error", longText, "/music/" + QString("deep/").repeated(80) + "file.m3u");
+    form.SizeWindowToResults();
+    QTest::qWait(50);
+    form.grab().save(buildDir() + "/screenshots/main-after-long-result.png");
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(form.frameGeometry().right(), screen.right()) << "the window stays on the screen";
+    EXPECT_GE(form.STG->viewport()->height(), form.STG->verticalHeader()->length())
+        << "the scroll bar covers no row";
+    EXPECT_EQ(form.STG->item(2, 1)->toolTip(), longText) << "the whole text is readable";
+    EXPECT_EQ(form.STG->item(1, 1)->toolTip(), "") << "a short text needs no tooltip";
+}
+
+namespace {
+
+struct GridProbe : TResultGrid {
+    using TResultGrid::TResultGrid;
+    int qtHint(int column) const { return QTableWidget::sizeHintForColumn(column); }
+};
+
+}  // namespace
+
+TEST(ResultGrid, ColumnHintsAreQtsMeasureKeptAsRowsArrive) {
+    GridProbe grid(1, 3);
+    grid.resize(500, 300);
+    grid.show();
+    QFont font;
+    font.setPixelSize(11);
+    grid.setFont(font);
+    auto fill = [&](int row, const QString& a, const QString& b, const QString& c, bool bold) {
+        if (grid.rowCount() <= row)
+            grid.insertRow(grid.rowCount());
+        const QString texts[3] = {a, b, c};
+        for (int column = 0; column < 3; ++column)
+            grid.setItem(row, column, new QTableWidgetItem(texts[column]));
+        if (bold) {
+            QFont f = grid.font();
+            f.setBold(true);
+            grid.item(row, 0)->setFont(f);
+        }
+    };
+    auto expectSame = [&](const char* when) {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(grid.sizeHintForColumn(column), grid.qtHint(column)) << when << ", column " << column;
+    };
+    expectSame("empty");
+    for (int row = 0; row < 300; ++row) {
+        fill(row, row % 7 == 0 ? "Error" : "audio", QString("result %1 ").arg(row).repeated(1 + row % 5),
+             "/music/" + QString("x").repeated(row % 37), row % 7 == 0);
+        if (row % 50 == 0)
+            expectSame("while rows arrive");
+    }
+    expectSame("after 300 rows");
+    grid.item(4, 1)->setText(QString("the widest text of all ").repeated(6));
+    expectSame("a cell grew");
+    grid.item(4, 1)->setText("short");
+    expectSame("the widest cell shrank");
+    grid.removeRow(10);
+    expectSame("a row removed");
+    grid.setFont(QFont("DejaVu Sans", 14));
+    expectSame("another font");
+}
+
 namespace {
 
 struct CliRun {
@@ -546,6 +622,56 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     form.STGDblClickCell(0, 0);
     ASSERT_EQ(f.presenter->seen.size(), 1);
     EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "Problem opening m3u-file!", "File not found"));
+}
+
+// The program itself, ended by the signals a desktop logout sends.
+TEST(Program, TerminationSignalsCloseTheWindowWithItsCloseSteps) {
+    QTemporaryDir catalogueDir;
+    jet::CatalogueOptions options;
+    options.seed = 5;
+    options.albums = 3;
+    options.playlists = 1;
+    options.audioDir = (catalogueDir.path() + "/music").toStdString();
+    const QString catalogue = catalogueDir.path() + "/cat.mdb";
+    jet::generateCatalogue(catalogue.toStdString(), options);
+
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        DataModuleFixture f;
+        f.dm.ProgramIni->WriteBool("", "CheckUpdates", false);
+        f.dm.ProgramIni->WriteBool("", "LogMode", true);
+        f.dm.ProgramIni->WriteString("", "LastM3uFilename", "kept name");
+        const auto host = bus().startHost({"--database", catalogue});
+        ASSERT_TRUE(host);
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(buildDir() + "/bin/ZEMlisto");
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QDeadlineTimer deadline(30000);
+        while (!f.logEntries().contains("frmMain.FormShow - Exit") && !deadline.hasExpired())
+            QTest::qWait(50);
+        ASSERT_TRUE(f.logEntries().contains("frmMain.FormShow - Exit")) << f.logEntries().join('\n').toStdString();
+        const QString hostTemp = f.dm.APPinformation.TmpServerDir;
+        writeFile(hostTemp + "/picture.jpg", "left by the host");
+
+        ::kill(program.processId(), sig);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QStringList log = f.logEntries();
+        EXPECT_TRUE(log.contains("frmMain.FormClose - Closed")) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.contains("TDM.DataModuleDestroy - Exit"));
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("WindowPosition", "frmMain.Top"));
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("WindowPosition", "frmMain.Left"));
+        EXPECT_EQ(f.dm.ProgramIni->ReadInteger("", "Encoding", -1), 4);
+        EXPECT_EQ(f.dm.ProgramIni->ReadString("", "LastM3uFilename", ""), "kept name");
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("", "LastSelectedFolder"));
+        EXPECT_TRUE(f.dm.ProgramIni->ReadBool("", "LogMode", false));
+        EXPECT_FALSE(QFileInfo::exists(hostTemp)) << "the host's temporary folder is removed";
+        stopProcess(*host);
+        PrivateBus::waitForNameGone("CATraxx.DataServer");
+    }
 }
 
 #include "RunTest.moc"
