@@ -5,6 +5,7 @@
 #include "app/uDataModule.h"
 #include "util/ZEMfunctions.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -8,10 +8,10 @@
 // Prints "rows N" and "run SECONDS" (the click until the run has ended) on
 // standard output; exit code 0 when the run ended with "Processing finished".
 
+#include "app/WindowFrontEnd.h"
 #include "app/ZemApplication.h"
 #include "app/uDataModule.h"
 #include "app/uFrmMain.h"
-#include "dialogs/TSmoothMessageDialog.h"
 #include "tests/support/DialogAnswerer.h"
 
 #include <QPushButton>
@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     TDM dm;
     DM = &dm;
     dm.ProgramName = QStringLiteral("ZEMlisto");
-    dm.DataModuleCreate();
-    dm.SetPresenter(std::make_unique<TSmoothMessagePresenter>(dm.SmdMaxWidth, dm.SmdMaxHeight));
+    dm.StartUp(WindowFrontEnd());
     // no update check may come up in the middle of the run
     dm.ProgramIni->WriteBool(QString(), QStringLiteral("CheckUpdates"), false);
 
