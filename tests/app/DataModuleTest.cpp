@@ -191,13 +191,13 @@ TEST(ShowSMD, LogsShowsAndReportsTheFirstButton) {
 
 TEST(MessageDialog, ATallMessageOpensAtItsTop) {
     TSmdMessage m;
-    m.MsgType = 3;
+    m.MsgType = smdError;
     m.Caption = "ZEMlisto";
     m.btn1 = "OK";
     QStringList lines;
     for (int i = 1; i <= 60; ++i)
         lines << QString("Line %1 of a long report").arg(i);
-    m.Markup = SmdMarkup(3, "<B>A long headline</B>", lines.join("<BR>"));
+    m.Markup = SmdMarkup(smdError, "<B>A long headline</B>", lines.join("<BR>"));
     TSmoothMessageDialog dialog(m, 640, 360);
     QTextBrowser* text = dialog.findChild<QTextBrowser*>("SMDText");
     ASSERT_TRUE(text);

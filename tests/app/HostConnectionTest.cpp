@@ -100,7 +100,7 @@ TEST_F(HostConnection, ARunningHostWithoutAReadableVersionIsAskedForIt) {
         startHost({"--version", c.serverVersion});
         f.dm.CATinformation.Running = true;
         f.dm.CATinformation.FullPathname = c.programPath;
-        EXPECT_EQ(f.dm.ConnectToDataServer(2), c.connects);
+        EXPECT_EQ(f.dm.ConnectToDataServer(chRunningInstance), c.connects);
         EXPECT_EQ(f.dm.CATinformation.Version, c.serverVersion);
         if (!c.connects) {
             EXPECT_EQ(f.dm.ErrorText1,

@@ -293,15 +293,15 @@ TEST_F(Runs, ResultRowsHaveTheirColours) {
 }
 
 TEST_F(Runs, AfterARunTheGridFillsTheWindowAndAVeryLongResultStaysReadable) {
-    form.AddResultRow(2, "", "Processing started", "");
-    form.AddResultRow(0, "m3u-file", "3 tracks created in", "/x.m3u");
+    form.AddResultRow(rkNotice, "", "Processing started", "");
+    form.AddResultRow(rkDefault, "m3u-file", "3 tracks created in", "/x.m3u");
     form.SizeWindowToResults();
     QTest::qWait(50);
     EXPECT_EQ(form.STG->horizontalHeader()->length(), form.STG->viewport()->width()) << "no blank strip beside the columns";
     EXPECT_GE(form.STG->viewport()->height(), form.STG->verticalHeader()->length()) << "every row in view";
 
     const QString longText = "Error: " + QString("a very long reason ").repeated(60) + "at the end";
-    form.AddResultRow(1, "Error", longText, "/music/" + QString("deep/").repeated(80) + "file.m3u");
+    form.AddResultRow(rkError, "Error", longText, "/music/" + QString("deep/").repeated(80) + "file.m3u");
     form.SizeWindowToResults();
     QTest::qWait(50);
     form.grab().save(buildDir() + "/screenshots/main-after-long-result.png");
