@@ -4,6 +4,7 @@
 #include "playlist/ProcessingRun.h"
 #include "util/ZEMfunctions.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
 #include <QRegularExpression>
@@ -97,6 +98,11 @@ int cannotStart(const QString& text1, const QString& text2) {
 
 }  // namespace
 
+QString CommandLineProgramName(const QString& executablePath) {
+    return TDM::ProgramNameFromExecutable(executablePath).endsWith('V') ? QStringLiteral("ZEMlistoV")
+                                                                          : QStringLiteral("ZEMlisto");
+}
+
 QString CommandLineHelp() {
     return QStringLiteral(
         "Usage: zemlisto-run --action ACTION [options]\n"
@@ -125,7 +131,7 @@ QString CommandLineHelp() {
 
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
     helpAsked = false;
-    bool actionGiven = false, folderGiven = false, albumFoldersGiven = false;
+    bool actionGiven = false, folderGiven = false, albumFoldersGiven = false, selectedGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         auto value = [&](QString& out) -> bool {
@@ -173,6 +179,7 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         } else if (arg == "--selected") {
             if (!value(o.Selected))
                 return QStringLiteral("--selected needs a selection text");
+            selectedGiven = true;
         } else {
             return QStringLiteral("unknown argument: ") + arg;
         }
@@ -195,7 +202,7 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         return QStringLiteral("playlist actions need --folder and --name");
     if (!o.Database.isEmpty() && playlists)
         return QStringLiteral("--database is for album actions only: playlists are exported by the host");
-    if (!o.Selected.isEmpty() && o.Database.isEmpty())
+    if (selectedGiven && o.Database.isEmpty())
         return QStringLiteral("--selected goes with --database");
     o.AlbumFolders = !folderGiven;
     return QString();
@@ -216,7 +223,31 @@ int onOpenCatalogue(TDM& dm, const std::function<int()>& step) {
     return status;
 }
 
+// Why a run of the selected albums or playlists has nothing to process ("" when
+// it has something): the window disables such a choice, so it is not started.
+QString selectionProblem(TAction action, const THostSelection& selection, const TActionCounts& counts) {
+    if (action != TAction::SelectedAlbums && action != TAction::SelectedPlaylists)
+        return QString();
+    if (counts[action] > 0)
+        return QString();
+    const bool playlists = action == TAction::SelectedPlaylists;
+    const QString wanted = playlists ? QStringLiteral("Playlist") : QStringLiteral("Album");
+    const QString items = playlists ? QStringLiteral("playlists") : QStringLiteral("albums");
+    const QString name = kActionNames[int(action)];
+    if (selection.SelectionList.isEmpty())
+        return QStringLiteral("Nothing usable is selected: ") + name + QStringLiteral(" needs a selection of ") +
+               items + QStringLiteral(", such as \"") + wanted + QStringLiteral(",1,2\".");
+    if (selection.SelectedType != wanted)
+        return QStringLiteral("The selection is of ") + selection.SelectedType.toLower() + QStringLiteral("s: ") +
+               name + QStringLiteral(" needs a selection of ") + items + '.';
+    return QStringLiteral("None of the selected ") + items + QStringLiteral(" is in the catalogue.");
+}
+
 int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selection) {
+    const TActionCounts counts = CountActions(*dm.CATdatabase, selection);
+    const QString problem = selectionProblem(o.Action, selection, counts);
+    if (!problem.isEmpty())
+        return cannotStart(problem, QStringLiteral("Nothing was processed."));
     TRunRequest request;
     request.Action = o.Action;
     request.SelectionList = selection.SelectionList;
@@ -232,7 +263,7 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
             return cannotStart(target + QStringLiteral(" exists!"),
                                QStringLiteral("Say --append or --overwrite; nothing was changed."));
     }
-    request.TotalToProcess = CountActions(*dm.CATdatabase, selection)[o.Action];
+    request.TotalToProcess = counts[o.Action];
     const TOutputEncoding encoding = o.Encoding.value_or(
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
     TConsoleReporter reporter(o, encoding);
@@ -293,6 +324,8 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
 
 int RunCommandLine(const TCommandLineOptions& o) {
     TDM dm;
+    // the name it was started under, so that a link to the program serves the other edition
+    dm.ProgramName = CommandLineProgramName(QCoreApplication::arguments().value(0));
     DM = &dm;
     const int status = runWithDataModule(dm, o);
     DM = nullptr;  // the module is gone with this function

@@ -28,5 +28,11 @@ struct TCommandLineOptions {
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& options, bool& helpAsked);
 QString CommandLineHelp();
 
+// The program a command-line front end serves, by the name it was started under: the
+// video edition "ZEMlistoV" when the name (without ".exe") ends in "V", as the
+// window's does (e.g. a link "zemlisto-runV"), else "ZEMlisto". The front end
+// shares that program's settings, data folder, log and stored choices.
+QString CommandLineProgramName(const QString& executablePath);
+
 // Runs the job; returns the process exit code (0 no error rows, 1 some, 2 could not start).
 int RunCommandLine(const TCommandLineOptions& options);

@@ -21,6 +21,15 @@ QString DownloadAddressProblem(const QString& address) {
     return QString();
 }
 
+QString UpdateAddressProblem(const QString& address) {
+    const QString problem = DownloadAddressProblem(address);
+    if (!problem.isEmpty())
+        return problem;
+    if (UpdateTargetPath(QStringLiteral("/"), address).isEmpty())
+        return QStringLiteral("The update address names no file: \"") + address + QStringLiteral("\"");
+    return QString();
+}
+
 namespace {
 
 QString KilobytesText(qint64 bytes) { return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB"); }
@@ -66,7 +75,7 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
 
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("WebCopy"));
-    request.setTransferTimeout(kInactivityTimeoutMs);
+    request.setTransferTimeout(InactivityTimeoutMs);
     if (observer)
         observer->DownloadStarted(address, target);
     reply_ = manager_.get(request);
@@ -94,8 +103,11 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
     connect(reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply_->isFinished())
         loop.exec();
-    if (!reply_->isFinished())  // the application is quitting
+    bool abandoned = false;
+    if (!reply_->isFinished()) {  // the application is quitting
+        abandoned = true;
         reply_->abort();
+    }
     keepArrivedData();
     reply_->disconnect(this);
 
@@ -105,6 +117,12 @@ TDownloadResult TFileDownload::Run(const QString& address, const QString& target
     } else if (!writeError.isEmpty()) {
         result.ErrorCode = kDownloadWriteError;
         result.ErrorText = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + writeError;
+    } else if (reply_->error() == QNetworkReply::OperationCanceledError && !abandoned) {
+        // nobody cancelled it: the transfer timeout ended it
+        result.ErrorCode = int(QNetworkReply::TimeoutError);
+        result.ErrorText = QStringLiteral("The server did not answer in time: nothing arrived from %1 for %2 seconds")
+                               .arg(address)
+                               .arg(InactivityTimeoutMs / 1000.0);
     } else if (reply_->error() != QNetworkReply::NoError) {
         result.ErrorCode = int(reply_->error());
         result.ErrorText = reply_->errorString();

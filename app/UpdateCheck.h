@@ -41,6 +41,8 @@ public:
     void Cancel();
 
     static constexpr int kInactivityTimeoutMs = 60000;
+    // How long the server may send nothing before the download fails.
+    int InactivityTimeoutMs = kInactivityTimeoutMs;
 
 private:
     QNetworkAccessManager manager_;
@@ -62,6 +64,10 @@ public:
 
 // Why an address cannot be downloaded ("" when it can): only web addresses can.
 QString DownloadAddressProblem(const QString& address);
+
+// Why the update file cannot be fetched from this address ("" when it can):
+// it is no web address, or it names no file to write.
+QString UpdateAddressProblem(const QString& address);
 
 // Whether the computer is connected; an unknown state counts as connected.
 bool InternetConnected();

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
             frmMain.AppInstRejected();
             std::_Exit(0);
         }
+        CloseOnTerminationSignals(&frmMain);
         try {
             frmMain.FormCreate();
         } catch (const std::exception& e) {

@@ -100,7 +100,7 @@ void TDM::DataModuleCreate(void*) {
 }
 
 void TDM::FillNameAndStores() {
-    APPinformation.Name = ProgramNameFromExecutable(ExecutablePath);
+    APPinformation.Name = ProgramName.isEmpty() ? ProgramNameFromExecutable(ExecutablePath) : ProgramName;
     const QString webBase = buildinfo::WebBase();
     // Without a web site, Help opens the user manual installed with the program.
     const QString manual = buildinfo::ManualFile();
@@ -303,10 +303,15 @@ bool TDM::ConnectToDataServer(TConnectHow How) {
                             QStringLiteral(")"));
     };
 
+    // A version is checked only once it has been read: from the running
+    // program's file where it has one (not a program under Wine, say), else
+    // from the data server once connected.
+    bool versionRead = false;
     if (CATinformation.Running) {
         CATinformation.Version = FileVersionText(CATinformation.FullPathname);
         CATinformation.VersionN = VersionToNumber(CATinformation.Version);
-        if (CATinformation.VersionN < CATinformation.ReqVersion) {
+        versionRead = !CATinformation.Version.isEmpty();
+        if (versionRead && CATinformation.VersionN < CATinformation.ReqVersion) {
             versionMessage();
             return false;
         }
@@ -369,7 +374,7 @@ bool TDM::ConnectToDataServer(TConnectHow How) {
         WriteToLog(proName, CATinformation.Status);
     }
 
-    if (!CATinformation.Running) {
+    if (!versionRead) {
         CATinformation.Version = CATserver->Version();
         CATinformation.VersionN = VersionToNumber(CATinformation.Version);
         WriteToLog(proName, QStringLiteral("Version: ") + CATinformation.Version);

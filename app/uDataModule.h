@@ -112,6 +112,8 @@ public:
     QString DownloadErrorText;
     bool OverwriteDeclined = false;
     bool DownloadCancelled = false;
+    // How long the web site may send nothing before a download fails.
+    int DownloadTimeoutMs = 60000;
 
     // Note about a damaged settings file that was set aside at start ("" if none).
     QString RegistryRecoveryNote;
@@ -122,6 +124,9 @@ public:
 
     // Executable path the module describes; the running program's own by default.
     QString ExecutablePath;
+    // The name the program goes by (settings key, data folder, captions);
+    // taken from the executable when empty. A front end of the program sets it.
+    QString ProgramName;
 
 private:
     void FillNameAndStores();
@@ -148,6 +153,7 @@ private:
     std::unique_ptr<TUpdateWindows> updateWindows_;
     std::function<int()> styleScrollBarExtent_;
     bool reportingLogFailure_ = false;
+    bool checkingForUpdates_ = false;
 };
 
 // The one data module of the process (created by the program entry).

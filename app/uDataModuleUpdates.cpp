@@ -6,7 +6,10 @@
 #include "app/uDataModule.h"
 #include "util/ZEMfunctions.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -22,6 +25,12 @@ void TDM::CheckForUpdates(bool Automatic) {
                     QStringLiteral("Updates come from where the program was installed."));
         return;
     }
+    // A check waits in a local event loop, where another click or the
+    // automatic check could start a second one: one check at a time.
+    if (checkingForUpdates_)
+        return;
+    checkingForUpdates_ = true;
+    const auto done = qScopeGuard([this] { checkingForUpdates_ = false; });
     const bool connected = WebConnect ? WebConnect() : InternetConnected();
     if (!connected) {
         ShowSMD(smdError, 0, QStringLiteral("Continue"), QString(), kHeadline,
@@ -50,6 +59,13 @@ void TDM::CheckForUpdates(bool Automatic) {
     }
     UpdateURL = info.UpdateURL;
     DeleteInfoFile();
+    // no folder is asked for an address that cannot give a file
+    const QString addressProblem = UpdateAddressProblem(UpdateURL);
+    if (!addressProblem.isEmpty()) {
+        WebCopyUPDErrorInfo(kDownloadAddressError, addressProblem);
+        WebCopyUPDCopyDone();
+        return;
+    }
 
     const QString folder = updateWindows_ ? updateWindows_->ChooseFolder(QStringLiteral("Select folder for the updatefile"),
                                                                          DocumentsFolder(false))
@@ -63,7 +79,14 @@ void TDM::CheckForUpdates(bool Automatic) {
 // The info file arrives complete or not at all; false when it did not.
 bool TDM::FetchInfoFile() {
     TFileDownload WebCopyINF;
+    WebCopyINF.InactivityTimeoutMs = DownloadTimeoutMs;
+    // the wait shows where a pointer is (the command line has none)
+    const bool pointer = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (pointer)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const TDownloadResult result = WebCopyINF.Run(APPinformation.INFfileURL, APPinformation.INFfileName);
+    if (pointer)
+        QGuiApplication::restoreOverrideCursor();
     if (result.ErrorCode != 0)
         WebCopyINFErrorInfo(result.ErrorCode, result.ErrorText);
     WebCopyINFCopyDone();
@@ -84,19 +107,16 @@ void TDM::ShowReleaseNotes() {
 void TDM::DownloadUpdateFile() {
     OverwriteDeclined = false;
     DownloadCancelled = false;
-    const QString addressProblem = DownloadAddressProblem(UpdateURL);
+    const QString addressProblem = UpdateAddressProblem(UpdateURL);
     if (!addressProblem.isEmpty()) {
         WebCopyUPDErrorInfo(kDownloadAddressError, addressProblem);
-    } else if (UpdateTarget.isEmpty()) {
-        // the address ends in a folder: there is no file to write
-        WebCopyUPDErrorInfo(kDownloadAddressError,
-                            QStringLiteral("The update address names no file: \"") + UpdateURL + QStringLiteral("\""));
     } else {
         bool allow = true;
         if (QFileInfo::exists(UpdateTarget))
             WebCopyUPDCopyOverWrite(UpdateTarget, allow);
         if (allow && updateWindows_) {
             TFileDownload WebCopyUPD;
+            WebCopyUPD.InactivityTimeoutMs = DownloadTimeoutMs;
             const TDownloadResult result = updateWindows_->RunDownload(WebCopyUPD, UpdateURL, UpdateTarget);
             if (result.Cancelled)
                 WebCopyUPDCopyCancel();

@@ -1,5 +1,6 @@
 #include "app/uFrmMain.h"
 
+#include "app/TResultGrid.h"
 #include "app/SingleInstance.h"
 #include "app/uDataModule.h"
 #include "catalogue/ZEMsql.h"
@@ -38,6 +39,7 @@ constexpr int kMinimumWidth = 552;  // designed 568 including the window frame
 constexpr int kToolbarHeight = 32;
 constexpr int kBandHeight = 201;
 constexpr int kGridMargin = 3;
+constexpr int kWholeTextInCell = 60;  // a longer cell text is also its tooltip
 
 const QString kPanelStyle = QStringLiteral(
     "QFrame#panel { background-color: rgba(255, 255, 255, 200); border: 1px solid #FF9933;"
@@ -276,7 +278,7 @@ void TFrmMain::buildProgressPanel(QWidget* client) {
 }
 
 void TFrmMain::buildResultList(QWidget* client) {
-    STG = new QTableWidget(1, 3, client);
+    STG = new TResultGrid(1, 3, client);
     STG->setObjectName(QStringLiteral("STG"));
     const int top = kToolbarHeight + kBandHeight + kGridMargin;
     STG->setGeometry(kGridMargin, top, kClientWidth - 2 * kGridMargin, kClientHeight - top - kGridMargin);
@@ -294,6 +296,7 @@ void TFrmMain::buildResultList(QWidget* client) {
     STG->setSelectionMode(QAbstractItemView::NoSelection);
     STG->setFocusPolicy(Qt::NoFocus);
     STG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    STG->setTextElideMode(Qt::ElideMiddle);
     STG->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     STG->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont gridFont;
@@ -630,6 +633,7 @@ void TFrmMain::btnStartClick() {
         SelectedFolder.clear();
     }
     TotalToProcess = ReadAlbums = ReadPlaylists = FilesWritten = 0;
+    eventsHandedOut_.invalidate();
     DisableButtons();
     running_ = true;
     stopRequested_ = false;
@@ -666,6 +670,8 @@ void TFrmMain::AddResultRow(TResultKind kind, const QString& action, const QStri
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
+        if (texts[column].size() > kWholeTextInCell)
+            item->setToolTip(texts[column]);  // the cell may show it shortened
         STG->setItem(row, column, item);
     }
     if (kind == rkError)
@@ -689,13 +695,22 @@ void TFrmMain::UpdateProgress(int albumsRead, int playlistsRead, int filesWritte
     slbProgress->SetInfo(2, QString::number(ReadAlbums));
     slbProgress->SetInfo(3, QString::number(ReadPlaylists));
     slbProgress->SetInfo(4, QString::number(FilesWritten));
-    QCoreApplication::processEvents();
+    // The window is brought up to date a few times a second, not after every
+    // album: a round of events repaints it, which costs more than an album.
+    if (!eventsHandedOut_.isValid() || eventsHandedOut_.elapsed() >= kEventsIntervalMs) {
+        QCoreApplication::processEvents();
+        eventsHandedOut_.start();
+    }
 }
 
 void TFrmMain::FitResultColumns() {
     STG->resizeColumnsToContents();
+    // a very long result does not stretch the window over the screen: its
+    // cell shows the start and the end, its tooltip the whole
+    const int widest = std::max(kMinimumWidth / 2, DM->APPinformation.ScreenWidth / 2);
     for (int column = 0; column < STG->columnCount(); ++column)
-        STG->setColumnWidth(column, STG->columnWidth(column) + 1);
+        STG->setColumnWidth(column, std::min(STG->columnWidth(column) + 1, widest));
+    STG->KeepFittedWidths();
 }
 
 void TFrmMain::SizeWindowToResults() {
@@ -706,15 +721,19 @@ void TFrmMain::SizeWindowToResults() {
     resize(width(), PinnedHeight);
     if (ResultRow > 1)
         FitResultColumns();
-    int columnsWidth = 0;
-    for (int column = 0; column < STG->columnCount(); ++column)
-        columnsWidth += STG->columnWidth(column);
+    const int columnsWidth = STG->FittedWidth();
     PinnedWidth = BaseWidth + columnsWidth - GridBaseWidth + 4;
     resize(PinnedWidth, height());
     if (STG->verticalScrollBar()->isVisible()) {
         const int extra = STG->verticalScrollBar()->width() + 4;
         PinnedWidth += extra;
         resize(width() + extra, height());
+    }
+    if (PinnedWidth > maximumWidth()) {
+        // the columns are wider than the screen leaves room for: the scroll
+        // bar below them must not cover the last row
+        PinnedHeight += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, STG);
+        resize(width(), PinnedHeight);
     }
     STG->scrollToBottom();
 }

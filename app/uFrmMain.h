@@ -4,10 +4,12 @@
 // run classes and shows their results; the logic lives elsewhere.
 
 #include "app/AppRecords.h"
+#include "app/TResultGrid.h"
 #include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -118,7 +120,7 @@ public:
     QFrame* paProgress;
     TProgressList* slbProgress;
     // result list
-    QTableWidget* STG;
+    TResultGrid* STG;
 
     QTimer timEarlyExit;
     QTimer timCheckUpdates;
@@ -150,5 +152,7 @@ private:
     bool stopRequested_ = false;
     bool closeAfterRun_ = false;
     QTimer endOfMove_;
+    QElapsedTimer eventsHandedOut_;  // since events were last handed out during a run
+    static constexpr int kEventsIntervalMs = 40;
     friend class TWindowRunReporter;
 };

@@ -24,3 +24,7 @@ QColor BevelColor(const QPushButton* button);
 
 // The top-level main window, when one is open.
 QWidget* MainWindowWidget();
+
+// Moves a top-level window so that all of it lies within the work area of
+// its screen (its top left corner, where the window is larger).
+void KeepOnScreen(QWidget* window);

@@ -120,6 +120,9 @@ TSmoothMessageDialog::TSmoothMessageDialog(const TSmdMessage& message, int maxWi
     first->setFocus();
 
     fitToText(maxWidth, maxHeight);
+    // the browser keeps its cursor in view, and loading left it at the end:
+    // a message taller than the dialog opens at its picture and headline
+    text_->moveCursor(QTextCursor::Start);
 }
 
 QPushButton* TSmoothMessageDialog::addButton(const QString& caption, int result) {

@@ -74,22 +74,35 @@ private:
 };
 
 // Shows a text in a label, in a smaller font when the designed one does not fit.
-void setFittingText(QLabel* label, const QString& text, int smallestPixels) {
+// Shows the lines in the label, one under the other, in the largest font size
+// (down to smallestPixels) at which each fits whole; the full text is also the tooltip.
+void setFittingLines(QLabel* label, const QStringList& lines, const QString& fullText, int smallestPixels) {
     QFont font = label->font();
     const int room = label->width() - 8;
-    while (font.pixelSize() > smallestPixels && QFontMetrics(font).horizontalAdvance(text) > room)
+    const auto widest = [&lines](const QFont& f) {
+        int width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, QFontMetrics(f).horizontalAdvance(line));
+        return width;
+    };
+    while (font.pixelSize() > smallestPixels && widest(font) > room)
         font.setPixelSize(font.pixelSize() - 1);
     label->setFont(font);
-    label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
-    label->setToolTip(text);
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << QFontMetrics(font).elidedText(line, Qt::ElideRight, room);
+    label->setText(shown.join('\n'));
+    label->setToolTip(fullText);
 }
 
 }  // namespace
 
-QString AboutVersionLine(const TAPPinformation& app) {
+QStringList AboutVersionLines(const TAPPinformation& app) {
     const QString date = QLocale::system().toString(DoubleToDate(app.VersionDate).date(), QLocale::ShortFormat);
-    return QStringLiteral("Version: ") + app.Version + QStringLiteral(" (") + date + QStringLiteral(") ") + app.Copyright;
+    return {QStringLiteral("Version: ") + app.Version + QStringLiteral(" (") + date + QStringLiteral(")"), app.Copyright};
 }
+
+QString AboutVersionLine(const TAPPinformation& app) { return AboutVersionLines(app).join(' '); }
 
 QVector<TAboutItem> AboutItems(const TAPPinformation& app, const TCATinformation& host) {
     QString hostNotes = host.Status;
@@ -121,7 +134,8 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 
     labVersion = new QLabel(this);
     labVersion->setObjectName(QStringLiteral("labVersion"));
-    labVersion->setGeometry(30, 46, 280, 20);
+    // two lines, version and copyright, so that both are readable whole
+    labVersion->setGeometry(20, 44, 300, 34);
     labVersion->setFont(fontOf(QStringLiteral("Trebuchet MS"), 11, true));
     labVersion->setAlignment(Qt::AlignCenter);
     labVersion->setStyleSheet(kSmoothLabelStyle);
@@ -207,7 +221,7 @@ void TFrmAbout::FormShow() {
     move(DM->GlobalOptions.MainLeft + 50, DM->GlobalOptions.MainTop + 50);
     setWindowTitle(QStringLiteral("About ") + DM->APPinformation.Name);
     labProgramName->setText(DM->APPinformation.ProdName);
-    setFittingText(labVersion, AboutVersionLine(DM->APPinformation), 9);
+    setFittingLines(labVersion, AboutVersionLines(DM->APPinformation), AboutVersionLine(DM->APPinformation), 9);
     FillItems();
 }
 

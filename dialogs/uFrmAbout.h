@@ -5,6 +5,7 @@
 #include "app/AppRecords.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QVector>
 
 class QLabel;
@@ -18,6 +19,8 @@ struct TAboutItem {
 
 // "Version: <version> (<date>) <copyright>"
 QString AboutVersionLine(const TAPPinformation& app);
+// The same as the About window shows it: the version with its date, then the copyright.
+QStringList AboutVersionLines(const TAPPinformation& app);
 // The six items of the information list, in order.
 QVector<TAboutItem> AboutItems(const TAPPinformation& app, const TCATinformation& host);
 

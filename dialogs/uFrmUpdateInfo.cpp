@@ -88,6 +88,7 @@ void TFrmUpdateInfo::CentreOnMainWindow() {
         area = screen->availableGeometry();
     if (area.isValid())
         move(area.center() - rect().center());
+    KeepOnScreen(this);  // a main window near the screen's edge would push it off
 }
 
 void TFrmUpdateInfo::done(int result) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -45,6 +46,9 @@ std::optional<QList<RunningProcess>> runningProcesses() {
             continue;
         const QString base = QStringLiteral("/proc/") + entry;
         RunningProcess p{pid, linkTarget(base + QStringLiteral("/exe")), firstArgument(base + QStringLiteral("/cmdline"))};
+        struct stat info {};
+        if (::stat(QFile::encodeName(base).constData(), &info) == 0)
+            p.uid = info.st_uid;
         if (!p.exePath.isEmpty() || !p.commandPath.isEmpty())
             list.append(p);
     }

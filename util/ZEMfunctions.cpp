@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // ---- shell file operations and execution ------------------------------------
 
@@ -158,7 +159,11 @@ QString RunningProgramPath(const QString& programFileName) {
     const auto matches = [&](const QString& path) {
         return !path.isEmpty() && platform::fileNamePart(path).compare(programFileName, Qt::CaseInsensitive) == 0;
     };
+    // another user's program (a second desktop session, a service) is not ours to talk to
+    const qint64 me = ::getuid();
     for (const platform::RunningProcess& p : *processes) {
+        if (p.uid != me)
+            continue;
         if (matches(p.exePath))
             return p.exePath;
         if (matches(p.commandPath))

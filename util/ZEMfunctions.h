@@ -26,6 +26,8 @@ int DelimitedCount(const QString& text, const QString& delimiter);
 
 QString CombineAudioPath(const QString& baseFolder, const QString& folder, const QString& fileName);
 
+// The program path of a running process of the current user with this file
+// name (ASCII case ignored), "" when there is none.
 QString RunningProgramPath(const QString& programFileName);
 
 QString ImageTypeText(int type);

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zemtest;
@@ -211,6 +214,31 @@ TEST(ShowSMD, LogsShowsAndReportsTheFirstButton) {
     EXPECT_EQ(answers.seen()[0].buttons, QStringList({"Yes", "No"}));
     EXPECT_EQ(answers.seen()[2].buttons, QStringList({"Exit Program"}));
     EXPECT_EQ(f.logEntries(), QStringList({"TDM.ShowSMD - Append?*", "TDM.ShowSMD - Again?*Really"}));
+}
+
+TEST(MessageDialog, ATallMessageOpensAtItsTop) {
+    TSmdMessage m;
+    m.MsgType = smdError;
+    m.Caption = "ZEMlisto";
+    m.btn1 = "OK";
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QString("Line %1 of a long report").arg(i);
+    m.Markup = SmdMarkup(smdError, "<B>A long headline</B>", lines.join("<BR>"));
+    TSmoothMessageDialog dialog(m, 640, 360);
+    QTextBrowser* text = dialog.findChild<QTextBrowser*>("SMDText");
+    ASSERT_TRUE(text);
+    int shownAt = -1, maximum = -1;
+    QTimer::singleShot(100, &dialog, [&] {
+        QDir().mkpath(buildDir() + "/screenshots");
+        dialog.grab().save(buildDir() + "/screenshots/message-dialog-tall.png");
+        shownAt = text->verticalScrollBar()->value();
+        maximum = text->verticalScrollBar()->maximum();
+        dialog.accept();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_GT(maximum, 0) << "the message is taller than the dialog";
+    EXPECT_EQ(shownAt, 0) << "the picture and the headline are in view";
 }
 
 TEST(MessageDialog, HasTheDesignedLook) {

@@ -85,6 +85,33 @@ TEST_F(HostConnection, TooOldHostGivesTheVersionMessage) {
     EXPECT_TRUE(f.logEntries().contains("TDM.ConnectToDataServer - " + f.dm.ErrorText1 + "/" + f.dm.ErrorText2));
 }
 
+TEST_F(HostConnection, ARunningHostWithoutAReadableVersionIsAskedForIt) {
+    const struct {
+        const char* programPath;  // the running host's program as the process list shows it
+        const char* serverVersion;
+        bool connects;
+    } cases[] = {
+        {R"(C:\Program Files\CATraxx\CATraxx.exe)", "9.1.0.0", true},
+        {"/opt/catraxx/CATraxx.exe", "9.2", true},  // no such file
+        {R"(C:\Program Files\CATraxx\CATraxx.exe)", "8.5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programPath);
+        startHost({"--version", c.serverVersion});
+        f.dm.CATinformation.Running = true;
+        f.dm.CATinformation.FullPathname = c.programPath;
+        EXPECT_EQ(f.dm.ConnectToDataServer(chRunningInstance), c.connects);
+        EXPECT_EQ(f.dm.CATinformation.Version, c.serverVersion);
+        if (!c.connects) {
+            EXPECT_EQ(f.dm.ErrorText1,
+                      QString("Your CATraxx version (%1) is not compatible with ZEMlisto").arg(c.serverVersion));
+        }
+        stopProcess(*host);
+        host.reset();
+        PrivateBus::waitForNameGone("CATraxx.DataServer");
+    }
+}
+
 TEST_F(HostConnection, VideoEditionNeedsVersionNinePointTwentyFour) {
     DataModuleFixture video("ZEMlistoV");
     startHost({"--version", "9.3"});

@@ -1,6 +1,7 @@
 // End-to-end runs through the main window: a real bus with the stand-in
 // host, a generated Jet catalogue with audio files on disk, and the files the
 // runs write.
+#include "app/CommandLineRun.h"
 #include "app/uFrmMain.h"
 #include "catalogue/ZEMsql.h"
 #include "platform/PathForms.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTableWidget>
 #include <QProcess>
 #include <QDesktopServices>
@@ -26,6 +29,8 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstring>
 
 using namespace zemtest;
 
@@ -290,6 +295,77 @@ TEST_F(Runs, ResultRowsHaveTheirColours) {
     EXPECT_EQ(form.height(), form.PinnedHeight);
 }
 
+TEST_F(Runs, AfterARunTheGridFillsTheWindowAndAVeryLongResultStaysReadable) {
+    form.AddResultRow(rkNotice, "", "Processing started", "");
+    form.AddResultRow(rkDefault, "m3u-file", "3 tracks created in", "/x.m3u");
+    form.SizeWindowToResults();
+    QTest::qWait(50);
+    EXPECT_EQ(form.STG->horizontalHeader()->length(), form.STG->viewport()->width()) << "no blank strip beside the columns";
+    EXPECT_GE(form.STG->viewport()->height(), form.STG->verticalHeader()->length()) << "every row in view";
+
+    const QString longText = "Error: " + QString("a very long reason ").repeated(60) + "at the end";
+    form.AddResultRow(rkError, "Error", longText, "/music/" + QString("deep/").repeated(80) + "file.m3u");
+    form.SizeWindowToResults();
+    QTest::qWait(50);
+    form.grab().save(buildDir() + "/screenshots/main-after-long-result.png");
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(form.frameGeometry().right(), screen.right()) << "the window stays on the screen";
+    EXPECT_GE(form.STG->viewport()->height(), form.STG->verticalHeader()->length())
+        << "the scroll bar covers no row";
+    EXPECT_EQ(form.STG->item(2, 1)->toolTip(), longText) << "the whole text is readable";
+    EXPECT_EQ(form.STG->item(1, 1)->toolTip(), "") << "a short text needs no tooltip";
+}
+
+namespace {
+
+struct GridProbe : TResultGrid {
+    using TResultGrid::TResultGrid;
+    int qtHint(int column) const { return QTableWidget::sizeHintForColumn(column); }
+};
+
+}  // namespace
+
+TEST(ResultGrid, ColumnHintsAreQtsMeasureKeptAsRowsArrive) {
+    GridProbe grid(1, 3);
+    grid.resize(500, 300);
+    grid.show();
+    QFont font;
+    font.setPixelSize(11);
+    grid.setFont(font);
+    auto fill = [&](int row, const QString& a, const QString& b, const QString& c, bool bold) {
+        if (grid.rowCount() <= row)
+            grid.insertRow(grid.rowCount());
+        const QString texts[3] = {a, b, c};
+        for (int column = 0; column < 3; ++column)
+            grid.setItem(row, column, new QTableWidgetItem(texts[column]));
+        if (bold) {
+            QFont f = grid.font();
+            f.setBold(true);
+            grid.item(row, 0)->setFont(f);
+        }
+    };
+    auto expectSame = [&](const char* when) {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(grid.sizeHintForColumn(column), grid.qtHint(column)) << when << ", column " << column;
+    };
+    expectSame("empty");
+    for (int row = 0; row < 300; ++row) {
+        fill(row, row % 7 == 0 ? "Error" : "audio", QString("result %1 ").arg(row).repeated(1 + row % 5),
+             "/music/" + QString("x").repeated(row % 37), row % 7 == 0);
+        if (row % 50 == 0)
+            expectSame("while rows arrive");
+    }
+    expectSame("after 300 rows");
+    grid.item(4, 1)->setText(QString("the widest text of all ").repeated(6));
+    expectSame("a cell grew");
+    grid.item(4, 1)->setText("short");
+    expectSame("the widest cell shrank");
+    grid.removeRow(10);
+    expectSame("a row removed");
+    grid.setFont(QFont("DejaVu Sans", 14));
+    expectSame("another font");
+}
+
 namespace {
 
 struct CliRun {
@@ -488,6 +564,81 @@ TEST_F(DamagedRuns, TabsAndLineBreaksInPrintedRowsAreEscaped) {
     const QString escaped = dir.path() + "/with\\ttab and\\nbreak/x.m3u";
     EXPECT_EQ(r.rows.filter("tracks created in\t" + escaped).size(), 1) << r.rows.join('\n').toStdString();
     for (const QString& row : r.rows) EXPECT_EQ(row.count('\t'), 3) << row.toStdString();
+TEST_F(Runs, CommandLineIsZEMlistoItselfWithItsSettingsDataFolderAndLog) {
+    // choices stored by the window: Unicode output and the log switched on
+    f.dm.ProgramIni->WriteInteger("", "Encoding", 2);
+    f.dm.ProgramIni->WriteBool("", "LogMode", true);
+    f.dm.LogMode = false;
+    const QString out = dir->path() + "/cli-identity";
+    QDir().mkpath(out);
+    const QByteArray logBefore = f.logBytes();
+    const CliRun run = runCli({"--action", "selected-albums", "--folder", out, "--name", "ident"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(readFile(out + "/ident.m3u").startsWith("\xFF\xFE")) << "the stored encoding (Unicode) is used";
+    const QString newLog = QString::fromUtf8(f.logBytes().mid(logBefore.size()));
+    EXPECT_TRUE(newLog.contains("frmMain.btnStartClick")) << "the run logs into ZEMlisto's log";
+    const QString dataFiles = f.home.documents() + "/ZEMdatafiles";
+    EXPECT_EQ(QDir(dataFiles).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Temp", "ZEMlisto"}));
+    EXPECT_FALSE(QFileInfo::exists(f.home.documents() + "/ZEMresultFiles/zemlisto-run"));
+    EXPECT_FALSE(readFile(f.home.registryFile()).contains("zemlisto-run"));
+}
+
+TEST(CommandLine, NamesTheEditionItServes) {
+    const struct {
+        const char* path;
+        const char* program;
+    } cases[] = {
+        {"/usr/bin/zemlisto-run", "ZEMlisto"},
+        {"/usr/local/bin/zemlisto-runV", "ZEMlistoV"},
+        {"C:/zem/zemlisto-runV.exe", "ZEMlistoV"},
+        {"/opt/zemlisto-run-v", "ZEMlisto"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineProgramName(c.path), QString(c.program)) << c.path;
+}
+
+TEST_F(Runs, CommandLineForTheVideoEditionKeepsItsHostVersionRule) {
+    const QString link = dir->path() + "/zemlisto-runV";
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(buildDir() + "/bin/zemlisto-run", link));
+    QProcess p;
+    p.start(link, {"--counts-only"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(err.contains("Your CATraxx version (9.0.0.0) is not compatible with ZEMlistoV")) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(f.home.documents() + "/ZEMdatafiles/ZEMlistoV").isDir());
+}
+
+TEST_F(Runs, CommandLineRefusesASelectionTheWindowWouldHaveDisabled) {
+    const struct {
+        const char* selected;  // nullptr: the host's selection ("Album,1,2")
+        const char* action;
+        const char* message;
+    } cases[] = {
+        {"Playlist,1", "selected-albums", "The selection is of playlists: selected-albums needs a selection of albums."},
+        {"", "selected-albums", "Nothing usable is selected: selected-albums needs a selection of albums"},
+        {"Album", "selected-albums", "Nothing usable is selected"},
+        {"Album,", "selected-albums", "Nothing usable is selected"},
+        {"Track,3", "selected-albums", "Nothing usable is selected"},
+        {"Album,99999", "selected-albums", "None of the selected albums is in the catalogue."},
+        {nullptr, "selected-playlists", "The selection is of albums: selected-playlists needs a selection of playlists."},
+    };
+    const QString out = dir->path() + "/cli-refused";
+    QDir().mkpath(out);
+    for (const auto& c : cases) {
+        QStringList args = {"--action", c.action, "--folder", out, "--name", "refused"};
+        if (c.selected)
+            args << "--database" << catalogue() << "--selected" << c.selected;
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2) << c.action << " " << (c.selected ? c.selected : "(host)");
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.rows.isEmpty()) << run.rows.join('|').toStdString();
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList());
+    const CliRun fits = runCli({"--action", "selected-albums", "--folder", out, "--name", "fits", "--database",
+                                catalogue(), "--selected", "Album,1"});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
 }
 
 TEST_F(Runs, ClosingDuringARunStopsItBeforeTheDatabaseCloses) {
@@ -599,6 +750,56 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     form.STGDblClickCell(0, 0);
     ASSERT_EQ(f.presenter->seen.size(), 1);
     EXPECT_EQ(f.presenter->seen[0].Markup, SmdMarkup(smdError, "Problem opening m3u-file!", "File not found"));
+}
+
+// The program itself, ended by the signals a desktop logout sends.
+TEST(Program, TerminationSignalsCloseTheWindowWithItsCloseSteps) {
+    QTemporaryDir catalogueDir;
+    jet::CatalogueOptions options;
+    options.seed = 5;
+    options.albums = 3;
+    options.playlists = 1;
+    options.audioDir = (catalogueDir.path() + "/music").toStdString();
+    const QString catalogue = catalogueDir.path() + "/cat.mdb";
+    jet::generateCatalogue(catalogue.toStdString(), options);
+
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        DataModuleFixture f;
+        f.dm.ProgramIni->WriteBool("", "CheckUpdates", false);
+        f.dm.ProgramIni->WriteBool("", "LogMode", true);
+        f.dm.ProgramIni->WriteString("", "LastM3uFilename", "kept name");
+        const auto host = bus().startHost({"--database", catalogue});
+        ASSERT_TRUE(host);
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(buildDir() + "/bin/ZEMlisto");
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QDeadlineTimer deadline(30000);
+        while (!f.logEntries().contains("frmMain.FormShow - Exit") && !deadline.hasExpired())
+            QTest::qWait(50);
+        ASSERT_TRUE(f.logEntries().contains("frmMain.FormShow - Exit")) << f.logEntries().join('\n').toStdString();
+        const QString hostTemp = f.dm.APPinformation.TmpServerDir;
+        writeFile(hostTemp + "/picture.jpg", "left by the host");
+
+        ::kill(program.processId(), sig);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QStringList log = f.logEntries();
+        EXPECT_TRUE(log.contains("frmMain.FormClose - Closed")) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.contains("TDM.DataModuleDestroy - Exit"));
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("WindowPosition", "frmMain.Top"));
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("WindowPosition", "frmMain.Left"));
+        EXPECT_EQ(f.dm.ProgramIni->ReadInteger("", "Encoding", -1), 4);
+        EXPECT_EQ(f.dm.ProgramIni->ReadString("", "LastM3uFilename", ""), "kept name");
+        EXPECT_TRUE(f.dm.ProgramIni->ValueExists("", "LastSelectedFolder"));
+        EXPECT_TRUE(f.dm.ProgramIni->ReadBool("", "LogMode", false));
+        EXPECT_FALSE(QFileInfo::exists(hostTemp)) << "the host's temporary folder is removed";
+        stopProcess(*host);
+        PrivateBus::waitForNameGone("CATraxx.DataServer");
+    }
 }
 
 #include "RunTest.moc"

@@ -309,8 +309,12 @@ TEST(About, ShowsProgramHostAndCatalogue) {
         f.dm.APPinformation.Copyright;
     EXPECT_EQ(about->labVersion->toolTip(), versionLine);
     const QString shown = about->labVersion->text();
-    EXPECT_TRUE(shown == versionLine || (shown.endsWith(QChar(0x2026)) && versionLine.startsWith(shown.chopped(1))))
-        << shown.toStdString();
+    EXPECT_EQ(shown.split('\n').join(' '), versionLine) << "readable whole, on two lines";
+    EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_GE(about->labVersion->font().pixelSize(), 9);
+    for (const QString& line : shown.split('\n'))
+        EXPECT_LE(about->labVersion->fontMetrics().horizontalAdvance(line), about->labVersion->contentsRect().width())
+            << line.toStdString();
     EXPECT_EQ(about->labCATraxx->text(), "Only for use with CATraxx");
     const QStringList captions{"ComputerName", "UserName", "Windows", "JetEngine", "CATraxx", "Current Database"};
     const QStringList notes{f.dm.APPinformation.Computername, f.dm.APPinformation.UserName,
@@ -361,6 +365,24 @@ TEST(ReleaseNotes, ShowsTheFetchedPageAboveOtherWindows) {
     EXPECT_TRUE(waitUntil([&] { return notes.isNull(); }));
     const QStringList log = f.logEntries();
     EXPECT_EQ(log, (QStringList{"frmUpdateInfo.FormShow - Enter", "frmUpdateInfo.FormClose - Closed with caFree"}));
+}
+
+TEST(ReleaseNotes, StayOnTheScreenBesideAMainWindowNearItsTop) {
+    LoopbackServer server;
+    DataModuleFixture f;
+    QWidget mainWindow;
+    mainWindow.setObjectName("frmMain");
+    mainWindow.resize(552, 381);
+    mainWindow.move(-6, -83);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    QPointer<TFrmUpdateInfo> notes = new TFrmUpdateInfo();
+    notes->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes));
+    const QRect area = notes->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(notes->frameGeometry())) << notes->frameGeometry().y();
+    notes->close();
+    EXPECT_TRUE(waitUntil([&] { return notes.isNull(); }));
 }
 
 TEST(ReleaseNotes, MissingPageIsSaidInTheWindow) {

@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QApplication>
+#include <optional>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -157,15 +160,15 @@ TEST_F(UpdateCheck, NewerVersionOutcomes) {
          {kNotesQuestion, kDownloadQuestion, {2, "Yes", "No", H + "%T already exists.", "Do you want to overwrite it?"},
           {3, "OK", "", H + "Error downloading updatefile!", kAnyText}},
          Result::OldFileKept},
-        {"address ends in a folder", "%1files/", false, {"No", "Yes", "OK", "OK"},
+        {"address ends in a folder", "%1files/", false, {"No", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
-        {"address names the parent folder", "%1files/..", false, {"No", "Yes", "OK", "OK"},
+        {"address names the parent folder", "%1files/..", false, {"No", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
-        {"address names the folder itself", "%1files/.", false, {"No", "Yes", "OK", "OK"},
+        {"address names the folder itself", "%1files/.", false, {"No", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
-        {"no address", "", false, {"No", "Yes", "OK", "OK"},
+        {"no address", "", false, {"No", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
-        {"not a web address", "file:///etc/hostname", false, {"No", "Yes", "OK", "OK"},
+        {"not a web address", "file:///etc/hostname", false, {"No", "Yes", "OK"},
          {kNotesQuestion, kDownloadQuestion, {3, "OK", "", H + "Error downloading updatefile!", kAnyText}}, Result::NoFile},
     };
     for (const Case& c : cases) {
@@ -204,6 +207,12 @@ TEST_F(UpdateCheck, NewerVersionOutcomes) {
         for (const SeenDialog& seen : answers.seen())
             EXPECT_FALSE(seen.answered.isEmpty() && seen.title != "Release Notes")
                 << "unexpected dialog " << seen.title.toStdString();
+        const bool folderAsked = std::any_of(answers.seen().begin(), answers.seen().end(), [](const SeenDialog& d) {
+            return d.title == "Select folder for the updatefile";
+        });
+        if (!UpdateAddressProblem(QString(c.address).arg(server.base())).isEmpty()) {
+            EXPECT_FALSE(folderAsked) << "no folder is asked for an address that cannot give a file";
+        }
     }
     EXPECT_TRUE(f.logEntries().contains("frmUpdateInfo.FormShow - Enter"));
     EXPECT_TRUE(f.logEntries().contains("frmUpdateInfo.FormClose - Closed with caFree"));
@@ -256,6 +265,40 @@ TEST_F(UpdateCheck, FailedInfoFileIsReportedOnce) {
     EXPECT_TRUE(m.Markup.contains("ZEMlisto.inf")) << "the error text names the address";
     EXPECT_EQ(f.dm.DownloadErrorCode, 0);
     EXPECT_FALSE(QFile::exists(f.dm.APPinformation.INFfileName)) << "no partial info file";
+}
+
+TEST_F(UpdateCheck, ASiteThatNeverAnswersIsSaidToBeTooSlowAndOneCheckRunsAtATime) {
+    QTcpServer silent;  // accepts the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    f.dm.APPinformation.INFfileURL = QString("http://127.0.0.1:%1/download/ZEMlisto.inf").arg(silent.serverPort());
+    f.dm.DownloadTimeoutMs = 1500;
+    std::optional<Qt::CursorShape> cursorWhileWaiting;
+    bool secondReturnedAtOnce = false;
+    QTimer::singleShot(500, [&] {
+        if (const QCursor* cursor = QApplication::overrideCursor())
+            cursorWhileWaiting = cursor->shape();
+        f.dm.CheckForUpdates();  // a second click on "Check now", say
+        secondReturnedAtOnce = f.presenter->seen.isEmpty();
+    });
+    DialogAnswerer answers({"OK"});
+    QElapsedTimer clock;
+    clock.start();
+    f.dm.CheckForUpdates();
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_EQ(cursorWhileWaiting, Qt::BusyCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is given back";
+    EXPECT_TRUE(secondReturnedAtOnce);
+    ASSERT_EQ(f.presenter->seen.size(), 1) << "one check, one message";
+    const QString markup = f.presenter->seen[0].Markup;
+    EXPECT_TRUE(markup.contains("Error downloading info-file!")) << markup.toStdString();
+    EXPECT_TRUE(markup.contains("The server did not answer in time")) << markup.toStdString();
+    EXPECT_FALSE(markup.contains("Operation canceled")) << markup.toStdString();
+
+    // once it has ended, the next check runs
+    f.dm.WebConnect = [] { return false; };
+    DialogAnswerer next({"Continue"});
+    f.dm.CheckForUpdates();
+    EXPECT_EQ(f.presenter->seen.size(), 2);
 }
 
 TEST_F(UpdateCheck, NoConnectionAsksNothingOfTheServer) {

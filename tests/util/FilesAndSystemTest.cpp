@@ -1,6 +1,7 @@
 #include "catalogue/ZEM_classes.h"
 #include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
+#include "platform/ProcessList.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -56,6 +58,36 @@ TEST(RunningProgramPath, FindsAProgramByItsWindowsCommandPath) {
     host.kill();
     host.waitForFinished();
     EXPECT_EQ(found, R"(C:\Program Files\CATraxx\CATraxx.exe)");
+}
+
+TEST(RunningProgramPath, CountsOnlyTheCurrentUsersProcesses) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting another user's process needs root";
+    QProcess other;
+    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/bash", "-c",
+                            R"(exec -a 'C:\Program Files\CATraxx\CATraxx.exe' sleep 60)"});
+    ASSERT_TRUE(other.waitForStarted());
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        for (const platform::RunningProcess& p : platform::runningProcesses().value_or(QList<platform::RunningProcess>{}))
+            seen = seen || (p.uid == 65534 && p.commandPath.endsWith("CATraxx.exe"));
+        if (!seen)
+            QThread::msleep(20);
+    }
+    const QString found = RunningProgramPath("catraxx.exe");
+    other.kill();
+    other.waitForFinished();
+    ASSERT_TRUE(seen) << "the other user's process ran";
+    EXPECT_EQ(found, "") << "another user's host is not the running host";
+}
+
+TEST(RunningProcesses, KnowTheirUser) {
+    const auto processes = platform::runningProcesses();
+    ASSERT_TRUE(processes);
+    const auto self = std::find_if(processes->begin(), processes->end(),
+                                   [](const platform::RunningProcess& p) { return p.pid == ::getpid(); });
+    ASSERT_NE(self, processes->end());
+    EXPECT_EQ(self->uid, qint64(::getuid()));
 }
 
 TEST(DocumentsFolder, XdgDocumentsWithAndWithoutSeparator) {

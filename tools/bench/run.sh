@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the processing run of zemlisto-run on generated catalogues against
 # the cost of reading the same tables with mdbtools (and of copying the same
-# audio files with cp), and keeps the figures in a CSV file.
+# audio files with cp), and the window's run against zemlisto-run's (run 5:
+# ZEMlisto's window, offscreen, its Start button clicked; target: within 1.5x
+# run 2 plus a second), and keeps the figures in a CSV file.
 #
 #   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N]
 #                           [--build DIR] [--data DIR] [--results DIR]
@@ -22,7 +24,7 @@ tracks=""
 playlists=""
 
 usage() {
-    sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit "$1"
 }
 while [ $# -gt 0 ]; do
@@ -45,9 +47,11 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j2 --target zemlisto-run catraxx-dataserver zem-gencatalogue zem-jetread zem-bench-buscalls >/dev/null
+cmake --build "$build" -j2 --target zemlisto-run catraxx-dataserver zem-gencatalogue zem-jetread zem-bench-buscalls \
+    zem-bench-window >/dev/null
 run_bin="$build/bin/zemlisto-run"
 buscalls_bin="$build/tools/bench/zem-bench-buscalls"
+window_bin="$build/tools/bench/zem-bench-window"
 host_bin="$build/bin/catraxx-dataserver"
 gen_bin="$build/tools/jet/zem-gencatalogue"
 reader_bin=$(ls "$build/bin/zem-jetread" "$build/dao/zem-jetread" 2>/dev/null | head -1 || true)
@@ -180,6 +184,13 @@ bus_calls() {  # bus_calls CATALOGUE AUDIO -> "first rest calls" in $bus_times
     bus_times="$(awk '$1 == "first" { f = $2 } $1 == "rest" { print f, $3, $2 }' "$work/bus.out")"
 }
 
+# Run 5: the window's run 2, the whole process timed as zemlisto-run's is.
+window_run() {  # window_run CATALOGUE AUDIO
+    start_host "$1" "$2"
+    measure "$work/run-5.out" "$window_bin"
+    stop_host
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # ---- the benchmark --------------------------------------------------------
@@ -199,7 +210,8 @@ done
 
 printf '%-7s %-34s %9s %9s %7s %9s %9s\n' albums run seconds floor ratio "peak MB" "x file" | tee "$work/table"
 names=("" "1 start-up to the six counts" "2 all albums, album folders, abs" "3 all albums, one folder, rel+cp" \
-       "4 all playlists via host, abs+cp")
+       "4 all playlists via host, abs+cp" "5 the window's run 2 (floor: run 2)")
+window_lines=()
 for n in $sizes; do
     db=$(catalogue_for "$n"); audio=$(audio_for "$n"); bytes=$(stat -c %s "$db")
     # The catalogue and the audio files are read from the page cache by every
@@ -226,7 +238,16 @@ for n in $sizes; do
         printf '%-7s %-34s %9s %9s %7s %9s %9s\n' "$n" "${names[$r]}" "$t" "$floor" "$(ratio "$t" "$floor")" \
             "$((peak / 1024))" "$mem" | tee -a "$work/table"
         echo "$n,$r,$t,$kb,$hkb,$floor,$(ratio "$t" "$floor"),$bytes,$mem,${tables[$r]% }" >>"$csv"
+        [ "$r" = 2 ] && cli_time=$t
     done
+    window_run "$db" "$audio"
+    t=$last_time; kb=$last_kb; hkb=$host_kb; peak=$(( kb > hkb ? kb : hkb ))
+    printf '%-7s %-34s %9s %9s %7s %9s %9s\n' "$n" "${names[5]}" "$t" "$cli_time" "$(ratio "$t" "$cli_time")" \
+        "$((peak / 1024))" "$(ratio "$((peak * 1024))" "$bytes")" | tee -a "$work/table"
+    echo "$n,5,$t,$kb,$hkb,$cli_time,$(ratio "$t" "$cli_time"),$bytes,," >>"$csv"
+    window_lines+=("$(awk -v n="$n" -v w="$t" -v c="$cli_time" -v rows="$(awk '$1 == "rows" { print $2 }' "$work/run-5.out")" \
+        'BEGIN { limit = 1.5 * c + 1; printf "%-7s window %.2f s (%s rows), command line %.2f s, limit %.2f s: %s", \
+                 n, w, rows, c, limit, (w <= limit ? "within" : "OVER") }')")
     bus_calls "$db" "$audio"
     read -r bus_first bus_rest bus_count <<<"$bus_times"
     bus_lines+=("$(printf '%-7s the host reads the catalogue (first call) %.2f s, then %s calls take %.2f s' \
@@ -239,12 +260,15 @@ largest=$(echo "$sizes" | tr ' ' '\n' | sort -n | tail -1)
 if [ "$largest" != "$smallest" ]; then
     echo
     echo "growth from $smallest to $largest albums (x$((largest / smallest)) the albums):"
-    for r in 1 2 3 4; do
+    for r in 1 2 3 4 5; do
         a=$(awk -F, -v n="$smallest" -v r="$r" '$1 == n && $2 == r { print $3 }' "$csv")
         b=$(awk -F, -v n="$largest" -v r="$r" '$1 == n && $2 == r { print $3 }' "$csv")
         printf '  %-34s %s\n' "${names[$r]}" "x$(ratio "$b" "$a")"
     done
 fi
+echo
+echo "run 5, the window against the command line (target: at most 1.5 x run 2 + 1 s):"
+printf '  %s\n' "${window_lines[@]}"
 echo
 echo "run 4's host calls alone (GenerateM3UPlaylist for every playlist, 64 in flight, no reading or copying):"
 printf '  %s\n' "${bus_lines[@]}"

@@ -128,6 +128,11 @@ QByteArray CataloguePlaylistExporter::exportText(const std::vector<int>& tracks)
 }
 
 QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileName) {
+    // A Windows-form or relative target would become a file of that name in
+    // the working folder: it names no folder here, as a missing folder does not.
+    if (!fileName.startsWith('/'))
+        throw failure(QStringLiteral("Cannot write %1: it is not an absolute path to a folder on this computer")
+                          .arg(fileName));
     if (loadFailure_.isEmpty()) {
         try {
             loadPlaylists();

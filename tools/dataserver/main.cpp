@@ -33,7 +33,7 @@ constexpr int kExitUsage = 2;
 const char* kDescription =
     "Stand-in for the CATraxx data server. Owns the bus name CATraxx.DataServer on the\n"
     "session bus and serves the object /CATraxx/DataServer (interface CATraxx.IDataServer)\n"
-    "until Quit is called or a termination signal arrives.\n\n"
+    "until Quit is called, a termination signal arrives or the session bus connection closes.\n\n"
     "GenerateM3UPlaylist writes the audio file paths of a catalogue playlist (its PlaylistTrack\n"
     "rows in Index order) into the given file, one per line.\n\n"
     "The folder and editor options are written to the host's registry settings\n"
@@ -187,8 +187,11 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onTerminationSignal);
     std::signal(SIGHUP, onTerminationSignal);
     QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &app, [] {
-        if (g_terminate)
+    // Without its session bus nobody can reach the host any more (the bus ends with the desktop session).
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [&bus] {
+        if (!bus.isConnected())
+            std::fputs("catraxx-dataserver: the session bus connection closed; ending\n", stderr);
+        if (g_terminate || !bus.isConnected())
             QCoreApplication::quit();
     });
     signalPoll.start(100);

@@ -10,7 +10,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -310,4 +313,55 @@ TEST_F(StandInHost, OpensACatalogueForItsClientAndRemembersIt) {
         server.ConnectToRunningInstance();
         EXPECT_EQ(server.Database(), database);
     }
+TEST_F(StandInHost, RefusesExportTargetsThatNameNoFolderHere) {
+    const QString file = dir.path() + "/cat.mdb";
+    jet::CatalogueOptions options;
+    options.seed = 5;
+    options.albums = 2;
+    options.playlists = 1;
+    jet::generateCatalogue(file.toStdString(), options);
+    host = bus().startHost({"--database", file});
+    ASSERT_TRUE(host);
+    const QString hostFolder = QFileInfo("/proc/" + QString::number(host->processId()) + "/cwd").symLinkTarget();
+    ASSERT_FALSE(hostFolder.isEmpty());
+    const QStringList before = QDir(hostFolder).entryList(QDir::Files);
+
+    TDataServer server;
+    server.ConnectToRunningInstance();
+    for (const QString& target : {QString(R"(D:\x.m3u)"), QString(R"(\\server\share\x.m3u)"), QString("x.m3u"),
+                                  QString("sub/x.m3u"), dir.path() + "/missing/x.m3u"}) {
+        QString asked = target;
+        try {
+            server.GenerateM3UPlaylist(1, asked);
+            ADD_FAILURE() << "written: " << target.toStdString();
+        } catch (const DataServerError& e) {
+            EXPECT_TRUE(e.message().startsWith("Cannot write " + target)) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(hostFolder).entryList(QDir::Files), before) << "nothing written in the host's working folder";
+    QString good = dir.path() + "/x.m3u";
+    server.GenerateM3UPlaylist(1, good);
+    EXPECT_TRUE(QFile::exists(good));
+}
+
+TEST_F(StandInHost, EndsWhenItsSessionBusCloses) {
+    QProcess lonely;
+    {
+        PrivateBus ownBus;  // the host's bus only, ended below
+        ASSERT_TRUE(ownBus.ok());
+        lonely.start(dataServerProgram(), {"--version", "9.1"});
+        ASSERT_TRUE(lonely.waitForStarted());
+        QDeadlineTimer deadline(10000);
+        QByteArray out;
+        while (!out.contains("serving") && !deadline.hasExpired()) {
+            lonely.waitForReadyRead(200);
+            out += lonely.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("serving")) << out.toStdString();
+    }
+    EXPECT_TRUE(lonely.waitForFinished(5000)) << "the host still runs without its bus";
+    EXPECT_EQ(lonely.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(QString::fromUtf8(lonely.readAllStandardError()).contains("session bus"));
+    if (lonely.state() != QProcess::NotRunning)
+        lonely.kill();
 }
