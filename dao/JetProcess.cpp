@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -60,18 +62,8 @@ public:
     size_t available() const { return buf_.size() - pos_; }
     bool need(size_t n) const { return available() >= n; }
     uint8_t u8() { return uint8_t(buf_[pos_++]); }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(buf_[pos_ + i])) << (8 * i);
-        pos_ += 4;
-        return v;
-    }
-    uint64_t u64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= uint64_t(uint8_t(buf_[pos_ + i])) << (8 * i);
-        pos_ += 8;
-        return v;
-    }
+    uint32_t u32() { return take<uint32_t>(); }
+    uint64_t u64() { return take<uint64_t>(); }
     // A length-prefixed blob, left in place (valid until the next append or
     // compact), or false (and nothing consumed) when incomplete.
     bool blobView(const char*& data, uint32_t& size) {
@@ -109,6 +101,13 @@ public:
     }
 
 private:
+    // The framing's promise: a number is taken only once all its bytes are in.
+    template <class T> T take() {
+        assert(need(sizeof(T)));
+        const T v = qFromLittleEndian<T>(buf_.data() + pos_);
+        pos_ += sizeof(T);
+        return v;
+    }
     std::string buf_;
     size_t pos_ = 0;
 };

@@ -38,10 +38,6 @@ struct TableCloser {
 };
 using TablePtr = std::unique_ptr<MdbTableDef, TableCloser>;
 
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -189,14 +185,14 @@ std::string utf16Text(const unsigned char* src, size_t len) {
             } else if (oneByte) {
                 units.push_back(src[i++]);
             } else if (i + 1 < len) {
-                units.push_back(uint16_t(src[i] | src[i + 1] << 8));
+                units.push_back(jetwire::getU16(src + i));
                 i += 2;
             } else {
                 break;
             }
         }
     } else {
-        for (size_t i = 0; i + 1 < len; i += 2) units.push_back(uint16_t(src[i] | src[i + 1] << 8));
+        for (size_t i = 0; i + 1 < len; i += 2) units.push_back(jetwire::getU16(src + i));
     }
     std::string out;
     out.reserve(units.size() * 3);
@@ -224,13 +220,13 @@ std::string utf8Of(MdbHandle* mdb, const char* src, size_t len) {
 bool readLongValue(MdbHandle* mdb, const unsigned char* field, size_t size, std::string& out) {
     out.clear();
     if (size < 12) return true;
-    const uint32_t header = le32(field);
+    const uint32_t header = jetwire::getU32(field);
     const uint32_t length = header & 0x3fffffff;
     if (header & 0x80000000u) {
         out.assign(reinterpret_cast<const char*>(field) + 12, size - 12);
         return true;
     }
-    int pageRow = int(le32(field + 4));
+    int pageRow = int(jetwire::getU32(field + 4));
     void* buf = nullptr;
     int start = 0;
     size_t len = 0;
@@ -245,7 +241,7 @@ bool readLongValue(MdbHandle* mdb, const unsigned char* field, size_t size, std:
         if (mdb_find_pg_row(mdb, pageRow, &buf, &start, &len) || len <= 4) return false;
         const auto* piece = static_cast<const unsigned char*>(buf) + start;
         const size_t take = std::min(len - 4, size_t(length) - out.size());
-        pageRow = int(le32(piece));
+        pageRow = int(jetwire::getU32(piece));
         out.append(reinterpret_cast<const char*>(piece) + 4, take);
     }
     return true;
@@ -343,7 +339,7 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
         const std::string onPage = " of page " + std::to_string(page);
         if (!mdb_read_pg(mdb, page)) return damaged("page " + std::to_string(page) + " cannot be read");
         const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
-        if (le32(pg + 4) != t->entry->table_pg) continue;
+        if (jetwire::getU32(pg + 4) != t->entry->table_pg) continue;
         if (pg[0] != MDB_PAGE_DATA)
             return damaged("data page " + std::to_string(page) + " is marked as another kind of page");
         const unsigned rows = mdb_get_int16(mdb->pg_buf, fmt->row_count_offset);

@@ -26,6 +26,10 @@ enum JetType : uint8_t {
     Complex = 0x12
 };
 
+// The reader process has no Qt, so it reads and writes the stream's numbers
+// with these; the program's side uses Qt's endian helpers.
+inline uint16_t getU16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t getU32(const unsigned char* p) { return uint32_t(getU16(p)) | uint32_t(getU16(p + 2)) << 16; }
 inline void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
 }

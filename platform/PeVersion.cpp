@@ -1,6 +1,7 @@
 #include "platform/PeVersion.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,19 +24,15 @@ public:
     bool has(quint64 offset, quint64 length) const {
         return offset <= quint64(d_.size()) && length <= quint64(d_.size()) - offset;
     }
-    std::optional<quint16> u16(quint64 off) const {
-        if (!has(off, 2))
-            return std::nullopt;
-        return quint16(quint8(d_[qsizetype(off)]) | (quint8(d_[qsizetype(off + 1)]) << 8));
-    }
-    std::optional<quint32> u32(quint64 off) const {
-        const auto lo = u16(off), hi = u16(off + 2);
-        if (!lo || !hi)
-            return std::nullopt;
-        return quint32(*lo) | (quint32(*hi) << 16);
-    }
+    std::optional<quint16> u16(quint64 off) const { return number<quint16>(off); }
+    std::optional<quint32> u32(quint64 off) const { return number<quint32>(off); }
 
 private:
+    template <class T> std::optional<T> number(quint64 off) const {
+        if (!has(off, sizeof(T)))
+            return std::nullopt;
+        return qFromLittleEndian<T>(d_.data() + off);
+    }
     QByteArrayView d_;
 };
 

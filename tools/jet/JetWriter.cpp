@@ -1,5 +1,7 @@
 #include "tools/jet/JetWriter.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,27 +27,19 @@ enum JetType : uint8_t {
     TypeDateTime = 0x08, TypeText = 0x0A, TypeOle = 0x0B, TypeMemo = 0x0C
 };
 
-void put16(std::string& s, size_t at, uint32_t v) {
-    s[at] = char(v & 0xff);
-    s[at + 1] = char((v >> 8) & 0xff);
-}
-void put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
-}
+// Numbers go into the file little-endian; only their low bits are kept.
+void put16(std::string& s, size_t at, uint32_t v) { qToLittleEndian(quint16(v), s.data() + at); }
+void put32(std::string& s, size_t at, uint32_t v) { qToLittleEndian(quint32(v), s.data() + at); }
 void append16(std::string& s, uint32_t v) {
-    s.push_back(char(v & 0xff));
-    s.push_back(char((v >> 8) & 0xff));
+    s.resize(s.size() + 2);
+    put16(s, s.size() - 2, v);
 }
 void append32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+    s.resize(s.size() + 4);
+    put32(s, s.size() - 4, v);
 }
-void put16(std::vector<uint8_t>& s, size_t at, uint32_t v) {
-    s[at] = uint8_t(v & 0xff);
-    s[at + 1] = uint8_t((v >> 8) & 0xff);
-}
-void put32(std::vector<uint8_t>& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = uint8_t((v >> (8 * i)) & 0xff);
-}
+void put16(std::vector<uint8_t>& s, size_t at, uint32_t v) { qToLittleEndian(quint16(v), s.data() + at); }
+void put32(std::vector<uint8_t>& s, size_t at, uint32_t v) { qToLittleEndian(quint32(v), s.data() + at); }
 
 uint8_t jetType(ColumnKind k) {
     switch (k) {
