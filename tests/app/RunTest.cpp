@@ -564,6 +564,8 @@ TEST_F(DamagedRuns, TabsAndLineBreaksInPrintedRowsAreEscaped) {
     const QString escaped = dir.path() + "/with\\ttab and\\nbreak/x.m3u";
     EXPECT_EQ(r.rows.filter("tracks created in\t" + escaped).size(), 1) << r.rows.join('\n').toStdString();
     for (const QString& row : r.rows) EXPECT_EQ(row.count('\t'), 3) << row.toStdString();
+}
+
 TEST_F(Runs, CommandLineIsZEMlistoItselfWithItsSettingsDataFolderAndLog) {
     // choices stored by the window: Unicode output and the log switched on
     f.dm.ProgramIni->WriteInteger("", "Encoding", 2);

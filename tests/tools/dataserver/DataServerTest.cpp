@@ -313,6 +313,8 @@ TEST_F(StandInHost, OpensACatalogueForItsClientAndRemembersIt) {
         server.ConnectToRunningInstance();
         EXPECT_EQ(server.Database(), database);
     }
+}
+
 TEST_F(StandInHost, RefusesExportTargetsThatNameNoFolderHere) {
     const QString file = dir.path() + "/cat.mdb";
     jet::CatalogueOptions options;
