@@ -20,6 +20,8 @@ TResultGrid::TResultGrid(int rows, int columns, QWidget* parent) : QTableWidget(
     connect(m, &QAbstractItemModel::columnsRemoved, this, stale);
 }
 
+TResultGrid::~TResultGrid() { disconnect(model(), nullptr, this, nullptr); }
+
 bool TResultGrid::event(QEvent* e) {
     // a cell's width depends on the view's font and style
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::Polish)

@@ -11,6 +11,8 @@ class TResultGrid : public QTableWidget {
     Q_OBJECT
 public:
     TResultGrid(int rows, int columns, QWidget* parent = nullptr);
+    // The model outlives this part of the object: its last signals must not reach it.
+    ~TResultGrid() override;
 
     // The widest cell of the column, as QTableView measures a cell, plus the grid line.
     int sizeHintForColumn(int column) const override;
