@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,13 +26,20 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Reads an open file to its end; false with errno set when a read fails.
-bool readToEnd(int fd, qsizetype expectedSize, QByteArray& bytes) {
-    bytes.resize(qMax<qsizetype>(expectedSize + 1, 4096));
+// Reads an open file to its end, or to one byte beyond maxBytes, so that a
+// file larger than the bound (or grown past it since its size was read) shows;
+// false with errno set when a read fails.
+bool readToEnd(int fd, qint64 expectedSize, QByteArray& bytes,
+               qint64 maxBytes = std::numeric_limits<qint64>::max() / 4) {
+    const qint64 limit = maxBytes + 1;
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(expectedSize + 1, 4096), limit)));
     qsizetype got = 0;
     for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() * 2);
+        if (got == bytes.size()) {
+            if (got >= limit)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit)));
+        }
         const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (n == 0)
             break;
@@ -225,26 +233,13 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
         code = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     if (code == 0 && st.st_size > maxBytes)
         code = EFBIG;
-    // Read one byte beyond the bound, so a file that grew meanwhile is caught.
-    qint64 got = 0;
-    if (code == 0) {
-        bytes.resize(qsizetype(std::min<qint64>(st.st_size, maxBytes) + 1));
-        while (code == 0 && got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n == 0)
-                break;
-            if (n > 0)
-                got += n;
-            else if (errno != EINTR)
-                code = errno;
-            if (got == bytes.size() && got <= maxBytes)
-                bytes.resize(qsizetype(std::min<qint64>(got * 2, maxBytes + 1)));
-        }
-        if (code == 0 && got > maxBytes)
-            code = EFBIG;
-    }
+    if (code == 0 && !readToEnd(fd, st.st_size, bytes, maxBytes))
+        code = errno;
+    if (code == 0 && bytes.size() > maxBytes)
+        code = EFBIG;
     ::close(fd);
-    bytes.truncate(qsizetype(code == 0 ? got : 0));
+    if (code != 0)
+        bytes.clear();
     if (code != 0)
         error = systemError(code);
     return code == 0;
