@@ -216,7 +216,8 @@ namespace {
 
 // The folder part of the audio paths that CombineAudioPath builds.
 QString AudioFolderPath(const QString& audioFolder, const QString& folder) {
-    if (audioFolder.isEmpty() && folder.isEmpty())
+    // a relative folder without a base names no folder to write into
+    if (audioFolder.isEmpty() && !platform::isAbsoluteHostPath(folder))
         return QString();
     const QString marker = QStringLiteral("x");
     const QString path = CombineAudioPath(audioFolder, folder, marker);

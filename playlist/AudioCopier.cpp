@@ -25,9 +25,11 @@ bool keepsName(const QString& trackPath, const QString& name) {
 }
 
 // Only regular files are copied: a folder would be copied whole, and a FIFO
-// or device would block the worker or never end.
+// or device would block the worker or never end. A relative path is never
+// looked up in the working folder.
 bool isRegularSource(const QString& trackPath) {
-    return !platform::isWindowsFormPath(trackPath) && QFileInfo(trackPath).isFile();
+    return !platform::isWindowsFormPath(trackPath) && QDir::isAbsolutePath(trackPath) &&
+           QFileInfo(trackPath).isFile();
 }
 
 }  // namespace

@@ -131,6 +131,12 @@ QString WithTrailingSeparator(const QString& path, QChar separator) {
     return platform::endsWithSeparator(path) ? path : path + separator;
 }
 
+// The separator a relative path already uses.
+QChar SeparatorWithin(const QString& relativePath) {
+    return relativePath.contains(QLatin1Char('\\')) && !relativePath.contains(QLatin1Char('/')) ? QLatin1Char('\\')
+                                                                                                : QLatin1Char('/');
+}
+
 }  // namespace
 
 QString CombineAudioPath(const QString& baseFolder, const QString& folder, const QString& fileName) {
@@ -138,10 +144,10 @@ QString CombineAudioPath(const QString& baseFolder, const QString& folder, const
         return QString();
     if (platform::isAbsoluteHostPath(folder))
         return WithTrailingSeparator(folder, platform::separatorFor(folder)) + fileName;
-    // Without a base folder a relative folder names no file: it would
-    // otherwise lie below the root or the working folder.
+    // Without a base folder a relative folder is left as the catalogue holds
+    // it: put below the root or the working folder it would name another file.
     if (baseFolder.isEmpty())
-        return QString();
+        return folder.isEmpty() ? fileName : WithTrailingSeparator(folder, SeparatorWithin(folder)) + fileName;
     const QChar separator = platform::separatorFor(baseFolder);
     QString base = baseFolder;
     if (platform::endsWithSeparator(base))

@@ -249,6 +249,8 @@ TEST_F(TrackLoading, AlbumFolderFollowsTheAudioPathRule) {
         {"absolute folder", 4, "/srv/music/", "/mnt/other/Four/"},
         {"empty folder text", 5, "/srv/music/", "/srv/music/"},
         {"no audio folder, no folder text", 5, "", ""},
+        {"no audio folder, relative folder", 1, "", ""},
+        {"no audio folder, absolute folder", 4, "", "/mnt/other/Four/"},
     };
     for (const Case& c : cases) {
         QString folder = "unset";

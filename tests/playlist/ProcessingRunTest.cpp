@@ -276,3 +276,54 @@ TEST(ProcessingRun, ACatalogueChangedBetweenRunsIsReadAgain) {
         EXPECT_FALSE(db->ForgetTablesIfChanged()) << "nothing changed since";
     }
 }
+
+// Without the host's audio folder a relative folder is no place on this
+// computer: its tracks keep their lines as the catalogue holds them, and no
+// playlist is written below the working folder or the root.
+TEST(ProcessingRun, RelativeFoldersWithoutAnAudioFolderKeepTheirLines) {
+    QTemporaryDir dir;
+    {
+        using namespace jettest;
+        CatalogueBuilder c((dir.path() + "/cat.mdb").toStdString());
+        const struct {
+            int id;
+            std::string folder;
+            const char* file;
+        } albums[] = {{1, "Rock/One", "one.mp3"}, {2, "Jazz\\Two\\", "two.mp3"}, {3, dir.path().toStdString(), "three.mp3"}};
+        for (const auto& a : albums) {
+            c.add("Album", {{"AlbumID", N(a.id)}, {"Title", T("Album " + std::to_string(a.id))}});
+            c.add("Track", {{"TrackID", N(a.id * 10)}, {"AlbumID", N(a.id)}, {"DiscNo", N(1)}, {"Index", N(1)}});
+            c.add("AudioFileLink", {{"TrackID", N(a.id * 10)}, {"Folder", T(a.folder)}, {"Filename", T(a.file)}});
+        }
+        c.finish();
+    }
+    auto db = openCatalogue(dir.path() + "/cat.mdb");
+    const auto runAll = [&](const QString& selectedFolder, RecordingReporter& reporter) {
+        reporter.relative = false;
+        TProcessingRun run(*db, nullptr, TCatalogueFolders{"", "", dir.path() + "/"}, reporter);
+        TRunRequest request;
+        request.Action = TAction::AllAlbums;
+        request.SelectedFolder = selectedFolder;
+        request.M3uFilename = "all";
+        request.TotalToProcess = 3;
+        return run.Run(request);
+    };
+
+    RecordingReporter oneFile;
+    ASSERT_TRUE(runAll(dir.path(), oneFile));
+    EXPECT_EQ(playlistLines(dir.path() + "/all.m3u"),
+              QStringList({"Rock/One/one.mp3", "Jazz\\Two\\two.mp3", dir.path() + "/three.mp3"}));
+
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    RecordingReporter ownFolders;
+    EXPECT_TRUE(runAll("", ownFolders));
+    QDir::setCurrent(cwd);
+    int failed = 0;
+    for (const ResultRow& row : ownFolders.rows)
+        failed += row.action == "Error" ? 1 : 0;
+    EXPECT_EQ(failed, 2) << "one error row for each relative folder";
+    EXPECT_TRUE(QFile::exists(dir.path() + "/Album 3.m3u")) << "the absolute folder gets its playlist";
+    EXPECT_FALSE(QDir(dir.path() + "/Rock").exists());
+    EXPECT_FALSE(QDir(dir.path() + "/Jazz\\Two").exists());
+}

@@ -134,13 +134,15 @@ TEST(CombineAudioPath, WindowsAndLinuxForms) {
         {R"(C:\Music)", "/srv/audio", "01.mp3", "/srv/audio/01.mp3"},
         {"/home/u/Music", R"(Rock\Album)", "01.mp3", R"(/home/u/Music/Rock\Album/01.mp3)"},
         {"/home/u/Music", "Rock", "", "/home/u/Music/Rock/"},
-        // no base folder: only an absolute folder names a file
+        // no base folder: a relative folder stays as the catalogue holds it
         {"", "/srv/audio", "01.mp3", "/srv/audio/01.mp3"},
         {"", R"(D:\Other)", "01.mp3", R"(D:\Other\01.mp3)"},
-        {"", "tmp/", "01.mp3", ""},
-        {"", R"(\Rock\)", "01.mp3", ""},
-        {"", "", "01.mp3", ""},
-        {"", "Rock", "", ""},
+        {"", "tmp/", "01.mp3", "tmp/01.mp3"},
+        {"", "tmp", "01.mp3", "tmp/01.mp3"},
+        {"", R"(Rock\Album)", "01.mp3", R"(Rock\Album\01.mp3)"},
+        {"", R"(\Rock\)", "01.mp3", R"(\Rock\01.mp3)"},
+        {"", "", "01.mp3", "01.mp3"},
+        {"", "Rock", "", "Rock/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CombineAudioPath(c.base, c.folder, c.file), QString(c.expected))
