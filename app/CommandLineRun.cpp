@@ -1,6 +1,7 @@
 #include "app/CommandLineRun.h"
 
 #include "app/uDataModule.h"
+#include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
 #include "util/ZEMfunctions.h"
 
@@ -117,8 +118,13 @@ QString CommandLineHelp() {
         "  --encoding ANSI|ASCII|Unicode|UTF-7|UTF-8\n"
         "                         default: the encoding last chosen in the window\n"
         "  --append | --overwrite what to do with an existing playlist file (required when it exists)\n"
-        "  --database FILE        album actions without a running host: the catalogue file\n"
+        "  --database FILE        without a running host: the catalogue file (its playlists are\n"
+        "                         read from it as the host exports them)\n"
         "  --selected TEXT        with --database: the selection, e.g. \"Album,1,2\"\n"
+        "  --map 'HOST=LOCAL'     map host paths starting with HOST to the local folder LOCAL,\n"
+        "                         e.g. --map 'D:\\Music\\=/srv/music'; repeatable, before the stored rules\n"
+        "  --no-wine-drives       do not take the Wine prefix's drive letters as rules\n"
+        "  --host-paths           absolute lines keep the host's paths instead of the local files\n"
         "  --counts-only          print the six counts the window shows at start (one line each:\n"
         "                         action, tab, count) and write nothing; no --action needed\n"
         "  --help                 this text\n"
@@ -174,6 +180,15 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         } else if (arg == "--database") {
             if (!value(o.Database) || o.Database.isEmpty())
                 return QStringLiteral("--database needs a catalogue file");
+        } else if (arg == "--map") {
+            const std::optional<platform::PathRule> rule = value(v) ? platform::parsePathRule(v) : std::nullopt;
+            if (!rule)
+                return QStringLiteral("--map needs HOST=LOCAL with a local folder starting with /");
+            o.Map.append(*rule);
+        } else if (arg == "--no-wine-drives") {
+            o.NoWineDrives = true;
+        } else if (arg == "--host-paths") {
+            o.HostPaths = true;
         } else if (arg == "--counts-only") {
             o.CountsOnly = true;
         } else if (arg == "--selected") {
@@ -200,8 +215,6 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         return QStringLiteral("--folder and --name go together");
     if (playlists && !folderGiven)
         return QStringLiteral("playlist actions need --folder and --name");
-    if (!o.Database.isEmpty() && playlists)
-        return QStringLiteral("--database is for album actions only: playlists are exported by the host");
     if (selectedGiven && o.Database.isEmpty())
         return QStringLiteral("--selected goes with --database");
     o.AlbumFolders = !folderGiven;
@@ -267,7 +280,13 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     const TOutputEncoding encoding = o.Encoding.value_or(
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
     TConsoleReporter reporter(o, encoding);
-    TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir};
+    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
+    paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
+    request.HostPaths = paths.hostPaths || o.HostPaths;
+    if (!o.Database.isEmpty() && IsPlaylistAction(o.Action))
+        request.PlaylistsFromFile = dm.CATinformation.DBname;
+    TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir,
+                              platform::MakePathMap(o.Map, paths)};
     TProcessingRun run(*dm.CATdatabase, dm.CATserver.get(), folders, reporter);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
     run.Run(request);

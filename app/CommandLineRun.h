@@ -2,6 +2,7 @@
 // zemlisto-run: the processing run without a window, for scripts and
 // benchmarks. It drives the same data module and run classes as the window.
 
+#include "platform/PathMap.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
@@ -21,6 +22,9 @@ struct TCommandLineOptions {
     QString Database;       // album actions without a host
     QString Selected;       // with --database
     bool CountsOnly = false; // print the six counts of the action panel and stop
+    QList<platform::PathRule> Map;  // --map rules, before the stored ones
+    bool NoWineDrives = false;
+    bool HostPaths = false;  // absolute lines keep the host's form
 };
 
 // Parses the arguments (without the program name). Returns "" and fills

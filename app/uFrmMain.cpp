@@ -5,6 +5,7 @@
 #include "app/uDataModule.h"
 #include "catalogue/ZEMsql.h"
 #include "dialogs/uFolderDialog.h"
+#include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
@@ -649,6 +650,9 @@ void TFrmMain::btnStartClick() {
         folders.AudioFolder = DM->CATinformation.AudioFolder;
         folders.ImageFolder = DM->CATinformation.ImageFolder;
         folders.TempDir = DM->APPinformation.TempDir;
+        const platform::PathMapSettings paths = platform::ReadPathMapSettings(*DM->ProgramIni);
+        folders.Map = platform::MakePathMap({}, paths);
+        request.HostPaths = paths.hostPaths;
         TWindowRunReporter reporter(*this);
         TProcessingRun run(*DM->CATdatabase, DM->CATserver.get(), folders, reporter);
         run.Run(request);

@@ -296,6 +296,10 @@ void LoadTrackCredits(DAODatabase& db, const DAORecordset& rs, TTrackItem& track
 
 }  // namespace
 
+QString LocalFilePath(const TCatalogueFolders& Folders, const QString& HostPath) {
+    return Folders.Map ? Folders.Map->localOrSame(HostPath) : HostPath;
+}
+
 bool OpenAlbumTracks(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID) {
     try {
         Recordset = Open(CATdatabase,
@@ -755,7 +759,8 @@ bool ReadAlbumPicture(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, 
     Picture.copyName = AlbumImageCopyName(Folders.TempDir, AlbumID, Album.ImageType());
     if (rs->GetCollect(QStringLiteral("ImageExternal")) == -1) {
         Picture.kind = TAlbumPicture::Kind::External;
-        Picture.source = ExternalPicturePath(Folders.ImageFolder, TextOf(*rs, QStringLiteral("ImageFilename")));
+        Picture.source =
+            LocalFilePath(Folders, ExternalPicturePath(Folders.ImageFolder, TextOf(*rs, QStringLiteral("ImageFilename"))));
         return true;
     }
     Picture.kind = TAlbumPicture::Kind::Stored;

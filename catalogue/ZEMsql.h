@@ -5,6 +5,7 @@
 
 #include "catalogue/ZEM_classes.h"
 #include "dao/DAO.h"
+#include "platform/PathMap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -45,7 +46,12 @@ struct TCatalogueFolders {
     QString AudioFolder;  // base of relative audio file folders
     QString ImageFolder;  // base of relative external picture names
     QString TempDir;      // picture copies go here; ends with a separator
+    // Where a host path names a file of this machine; none: paths are used as they stand.
+    std::shared_ptr<const platform::PathMap> Map;
 };
+
+// The local file a host path names by the folders' map, or the path itself.
+QString LocalFilePath(const TCatalogueFolders& Folders, const QString& HostPath);
 
 // Tracks of an album in disc and track order (column "TrackID").
 bool OpenAlbumTracks(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Case-insensitive key of a line for the duplicate check. Most lines are
@@ -39,6 +41,20 @@ QByteArray readWholeFile(const QString& path) {
     if (!ReadFileContents(path, bytes, error))
         throw PlaylistFileError(path, error);
     return bytes;
+}
+
+bool isExistingFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The drive ("D:\") or network share ("\\server\share\") a Windows-form path starts on.
+QString windowsRoot(const QString& path) {
+    if (!path.startsWith(QLatin1String("\\\\")))
+        return path.left(1).toUpper() + QStringLiteral(":\\");
+    const qsizetype server = path.indexOf(QLatin1Char('\\'), 2);
+    const qsizetype share = server < 0 ? -1 : path.indexOf(QLatin1Char('\\'), server + 1);
+    return (share < 0 ? path : path.left(share)) + QLatin1Char('\\');
 }
 
 }  // namespace
@@ -75,6 +91,7 @@ void TPlaylistOutput::ResetCounters() {
     DuplicateTracks = 0;
     FilesCopied = 0;
     FilesNotFound = 0;
+    unmappedRoots_.clear();
 }
 
 void TPlaylistOutput::clearLines() {
@@ -171,4 +188,43 @@ void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
 void TPlaylistOutput::ReleaseTrackList() {
     finishCopies();
     clearLines();
+}
+
+// A line in the host's form that a rule maps was kept so for a player on
+// Windows and is not looked for here; one that no rule maps names no file
+// anywhere on this machine.
+bool TPlaylistOutput::namesNoFile(const QString& line, const QString& playlistFolder) {
+    if (platform::isWindowsFormPath(line)) {
+        if (Map && Map->toLocal(line))
+            return false;
+        const QString root = windowsRoot(line);
+        if (!unmappedRoots_.contains(root, Qt::CaseInsensitive))
+            unmappedRoots_.append(root);
+        return true;
+    }
+    return !isExistingFile(line.startsWith(QLatin1Char('/')) ? line : playlistFolder + QLatin1Char('/') + line);
+}
+
+void TPlaylistOutput::ReportMissingLines() {
+    const QString folder = platform::folderPart(M3UFileName);
+    int missing = 0;
+    for (const QString& line : TrackList) {
+        if (!namesNoFile(line, folder))
+            continue;
+        ++missing;
+        reporter_.WriteToLog(QStringLiteral("frmMain.ReportMissingLines"), M3UFileName + QStringLiteral(": not found: ") + line);
+    }
+    if (missing > 0)
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
+                               QString::number(missing) + QStringLiteral(" lines name no file on this computer"),
+                               M3UFileName);
+}
+
+void TPlaylistOutput::ReportUnmappedRoots() {
+    if (unmappedRoots_.isEmpty())
+        return;
+    reporter_.AddResultRow(rkNotice, QString(),
+                           QStringLiteral("No path rule maps ") + unmappedRoots_.join(QStringLiteral(", ")) +
+                               QStringLiteral(": add one in Program Options (or --map HOST=LOCAL)"),
+                           QString());
 }

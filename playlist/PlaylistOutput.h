@@ -5,6 +5,7 @@
 
 #include "playlist/RunReporter.h"
 #include "playlist/StringSet.h"
+#include "platform/PathMap.h"
 
 #include <QStringList>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     int DuplicateTracks = 0;
     int FilesCopied = 0;
     int FilesNotFound = 0;  // sources to copy that were no regular file
+    // The run's path map; it tells a host-form line meant for a Windows
+    // player from one that names no file here.
+    std::shared_ptr<const platform::PathMap> Map;
 
     void ResetCounters();
     // Selected-folder output: names the file, asks whether to append to an
@@ -55,6 +59,12 @@ public:
     void SavePlaylistFile();
     void ReportPlaylistFile(const QString& alreadyInText);
     void ReleaseTrackList();
+    // After a saved file's own rows: a notice with the number of its lines
+    // that name no file on this machine (none when all do); the log lists them.
+    void ReportMissingLines();
+    // At the end of a run: one notice naming the drives and shares of the
+    // lines that no path rule maps (none when there were none).
+    void ReportUnmappedRoots();
 
     // The playlist line of a track path in the chosen path form.
     static QString TrackLine(const QString& trackPath, bool relative);
@@ -66,7 +76,9 @@ public:
 private:
     void clearLines();
     void finishCopies();
+    bool namesNoFile(const QString& line, const QString& playlistFolder);
     TRunReporter& reporter_;
     TStringSet foldedLines_;
     std::unique_ptr<TAudioCopier> copier_;
+    QStringList unmappedRoots_;  // in the order they were met
 };

@@ -69,7 +69,9 @@ bool liesIn(const QString& path, const QString& folder) {
 
 TProcessingRun::TProcessingRun(DAODatabase& db, TPlaylistExportHost* server, const TCatalogueFolders& folders,
                                TRunReporter& reporter)
-    : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {}
+    : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {
+    Output.Map = folders_.Map;
+}
 
 TProcessingRun::~TProcessingRun() { dropExportsAhead(); }
 
@@ -102,6 +104,10 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         return false;
     reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
     fileNameBoxText_ = request.M3uFilename;
+    hostPaths_ = request.HostPaths;
+    playlistsFile_.reset();
+    if (!request.PlaylistsFromFile.isEmpty())
+        playlistsFile_ = std::make_unique<TCataloguePlaylists>(request.PlaylistsFromFile, folders_.AudioFolder);
     bool finished = false;
     try {
         finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(*ids) : ProcessAlbums(*ids);
@@ -145,6 +151,7 @@ void TProcessingRun::startWalking() {
 }
 
 void TProcessingRun::finishWalking() {
+    Output.ReportUnmappedRoots();
     reporter_.SetStatus(QStringLiteral("Finished"));
     reporter_.SetProgress(100, 100);
 }
@@ -175,6 +182,7 @@ bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
     if (selectedFolder) {
         Output.SavePlaylistFile();
         Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in"));
+        Output.ReportMissingLines();
         Output.ReleaseTrackList();
     }
     finishWalking();
@@ -217,7 +225,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
                                    QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
             return false;
         }
-        Output.StartAlbumPlaylistFile(album, folder);
+        Output.StartAlbumPlaylistFile(album, localPath(folder));
     }
     walkTracks(AlbumID, *tracks);
     if (albumFolderOutput)
@@ -240,10 +248,10 @@ bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
             reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
                                    QString());
         } else {
-            const bool relative = reporter_.RelativePath();
-            Output.AddTrackLine(TPlaylistOutput::TrackLine(audioFilename, relative));
-            if (selectedFolder && relative)
-                Output.CopyAudioFile(audioFilename);
+            const QString local = localPath(audioFilename);
+            Output.AddTrackLine(trackLine(audioFilename, local));
+            if (selectedFolder && reporter_.RelativePath())
+                Output.CopyAudioFile(local);
         }
         tracks.MoveNext();
     }
@@ -255,6 +263,7 @@ void TProcessingRun::saveAlbumFile(int) {
         Output.SavePlaylistFile();
         reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
                                QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
+        Output.ReportMissingLines();
     } catch (const PlaylistFileError& e) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to write ") + errorText(e), QString());
     }
@@ -275,6 +284,7 @@ bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
         return false;
     Output.SavePlaylistFile();
     Output.ReportPlaylistFile(QStringLiteral(" audiofiles already in "));
+    Output.ReportMissingLines();
     Output.ReleaseTrackList();
     finishWalking();
     reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Exit"));
@@ -351,8 +361,35 @@ void TProcessingRun::dropExportsAhead() {
     exportsAhead_.clear();
 }
 
+namespace {
+
+QString failedPlaylistText(int PlaylistID) {
+    return QStringLiteral("Failed to get PlaylistID ") + QString::number(PlaylistID) + QStringLiteral(" from CATraxx");
+}
+
+}  // namespace
+
+bool TProcessingRun::addPlaylistFromFile(int PlaylistID) {
+    bool known = false;
+    try {
+        playlistsFile_->Load();
+        known = playlistsFile_->Contains(PlaylistID);
+    } catch (const std::exception&) {
+        known = false;
+    }
+    if (!known) {
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), failedPlaylistText(PlaylistID), QString());
+        return false;
+    }
+    reporter_.SetProgressValue(++ProcessedCount);
+    addExportLines(playlistsFile_->Lines(PlaylistID));
+    return true;
+}
+
 bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
     reporter_.UpdateProgress(0, 1, 0);
+    if (playlistsFile_)
+        return addPlaylistFromFile(PlaylistID);
     startExportsAhead();
     PlaylistExport e = takeExport(PlaylistID);
     startExportsAhead();
@@ -373,14 +410,11 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
         exported = readExport(exportPath, returned, bytes);
     discardExport(exportPath, returned);
     if (!exported) {
-        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
-                               QStringLiteral("Failed to get PlaylistID ") + QString::number(PlaylistID) +
-                                   QStringLiteral(" from CATraxx"),
-                               QString());
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), failedPlaylistText(PlaylistID), QString());
         return false;
     }
     reporter_.SetProgressValue(++ProcessedCount);
-    addExportLines(bytes);
+    addExportLines(SplitLines(DecodeByMark(bytes, TMissingMark::Utf8)));
     return true;
 }
 
@@ -410,10 +444,14 @@ void TProcessingRun::discardExport(const QString& asked, const QString& returned
                                                 QStringLiteral(" lies outside the temporary folder and was left in place"));
 }
 
-void TProcessingRun::addExportLines(const QByteArray& bytes) {
-    const QStringList lines = SplitLines(DecodeByMark(bytes, TMissingMark::Utf8));
+void TProcessingRun::addExportLines(const QStringList& lines) {
     for (const QString& line : lines) {
-        Output.AddTrackLine(TPlaylistOutput::TrackLine(line, reporter_.RelativePath()));
-        Output.CopyAudioFile(line);
+        const QString local = localPath(line);
+        Output.AddTrackLine(trackLine(line, local));
+        Output.CopyAudioFile(local);
     }
+}
+
+QString TProcessingRun::trackLine(const QString& hostPath, const QString& local) const {
+    return TPlaylistOutput::TrackLine(hostPaths_ ? hostPath : local, reporter_.RelativePath());
 }

@@ -4,6 +4,7 @@
 // (the host exports each playlist and its lines are read back), handing the
 // lines to the playlist output. Reports through a TRunReporter.
 
+#include "catalogue/CataloguePlaylists.h"
 #include "catalogue/RunLoader.h"
 #include "catalogue/ZEMsql.h"
 #include "host/PlaylistExportHost.h"
@@ -21,6 +22,10 @@ struct TRunRequest {
     QString M3uFilename;       // the file-name box (selected-folder output)
     QString SelectionList;
     int TotalToProcess = 0;
+    bool HostPaths = false;    // absolute lines keep the host's form of a mapped path
+    // Playlist actions without a host: the catalogue file whose playlists
+    // are read as the host exports them; "": the host exports them.
+    QString PlaylistsFromFile;
 };
 
 class TProcessingRun {
@@ -71,7 +76,12 @@ private:
     QString newExportPath() const;
     bool readExport(const QString& asked, const QString& returned, QByteArray& bytes) const;
     void discardExport(const QString& asked, const QString& returned);
-    void addExportLines(const QByteArray& bytes);
+    bool addPlaylistFromFile(int PlaylistID);
+    void addExportLines(const QStringList& lines);
+    // The file a host path names on this machine (the path itself when no rule maps it).
+    QString localPath(const QString& hostPath) const { return LocalFilePath(folders_, hostPath); }
+    // The playlist line of a track: its local path, or with HostPaths the host's own.
+    QString trackLine(const QString& hostPath, const QString& local) const;
 
     DAODatabase& db_;
     TPlaylistExportHost* server_;
@@ -79,7 +89,9 @@ private:
     TRunLoader loader_;
     TRunReporter& reporter_;
     QString fileNameBoxText_;
+    bool hostPaths_ = false;
     QList<int> expectedPlaylists_;
     qsizetype nextPlaylist_ = 0;
     std::deque<PlaylistExport> exportsAhead_;
+    std::unique_ptr<TCataloguePlaylists> playlistsFile_;
 };

@@ -1,131 +1,18 @@
 #include "tools/dataserver/PlaylistExport.h"
 
 #include "dao/DAOException.h"
-#include "dao/JetProcess.h"
 #include "platform/ReplaceFile.h"
-#include "util/ZEMfunctions.h"
 
-#include <algorithm>
-#include <functional>
-#include <optional>
 #include <stdexcept>
-#include <tuple>
 
 namespace {
 
 std::runtime_error failure(const QString& text) { return std::runtime_error(text.toStdString()); }
 
-// A whole number held in a cell; none for a null or anything else.
-std::optional<int64_t> integerOf(const JetCell& cell) {
-    switch (cell.tag) {
-    case jetwire::Integer: return cell.integer;
-    case jetwire::Text: {
-        bool ok = false;
-        const qlonglong value = QByteArray(cell.data, qsizetype(cell.size)).trimmed().toLongLong(&ok);
-        return ok ? std::optional<int64_t>(value) : std::nullopt;
-    }
-    default: return std::nullopt;
-    }
-}
-
-QString textOf(const JetCell& cell) {
-    if (cell.tag == jetwire::Text)
-        return QString::fromUtf8(cell.data, qsizetype(cell.size));
-    return cell.tag == jetwire::Integer ? QString::number(cell.integer) : QString();
-}
-
-// Reads the named columns of a table row by row; each row holds the cells
-// in the order of the names.
-void readColumns(const QString& reader, const QString& catalogue, const QString& table, const QStringList& names,
-                 const std::function<void(const std::vector<const JetCell*>&)>& onRow) {
-    std::vector<size_t> positions;
-    std::vector<const JetCell*> cells(size_t(names.size()));
-    ReadJetTable(
-        reader, catalogue, table,
-        [&](const std::vector<JetColumn>& columns) {
-            for (const QString& name : names) {
-                size_t included = 0;
-                bool found = false;
-                for (const JetColumn& c : columns) {
-                    if (c.included && c.name.compare(name, Qt::CaseInsensitive) == 0) {
-                        found = true;
-                        break;
-                    }
-                    included += c.included ? 1 : 0;
-                }
-                if (!found)
-                    throw DAOException("Cannot read table " + table + ": it has no column " + name);
-                positions.push_back(included);
-            }
-        },
-        [&](const std::vector<JetCell>& row) {
-            for (size_t i = 0; i < positions.size(); ++i)
-                cells[i] = &row[positions[i]];
-            onRow(cells);
-        },
-        names);
-}
-
 }  // namespace
 
 CataloguePlaylistExporter::CataloguePlaylistExporter(const QString& catalogue, const QString& audioFolder)
-    : catalogue_(catalogue), audioFolder_(audioFolder) {}
-
-CataloguePlaylistExporter::~CataloguePlaylistExporter() = default;
-
-void CataloguePlaylistExporter::loadPlaylists() {
-    if (loaded_)
-        return;
-    const QString reader = JetReaderProgram();
-    if (reader.isEmpty())
-        throw DAOException(JetReaderUnavailable());
-    QHash<int, std::vector<int>> playlistTracks;
-    readColumns(reader, catalogue_, "Playlist", {"PlaylistID"}, [&](const std::vector<const JetCell*>& row) {
-        if (const auto id = integerOf(*row[0]))
-            playlistTracks.insert(int(*id), {});
-    });
-    // A playlist's tracks in the order of their Index (entries without one
-    // first), then of their TrackID.
-    struct Entry {
-        int playlist;
-        std::optional<int64_t> index;
-        int track;
-        bool operator<(const Entry& o) const {
-            return std::tie(playlist, index, track) < std::tie(o.playlist, o.index, o.track);
-        }
-    };
-    std::vector<Entry> entries;
-    QHash<int, QByteArray> trackLines;  // first the tracks the playlists hold, then their lines
-    readColumns(reader, catalogue_, "PlaylistTrack", {"PlaylistID", "TrackID", "Index"},
-                [&](const std::vector<const JetCell*>& row) {
-                    const auto playlist = integerOf(*row[0]);
-                    const auto track = integerOf(*row[1]);
-                    if (playlist && track && playlistTracks.contains(int(*playlist))) {
-                        entries.push_back(Entry{int(*playlist), integerOf(*row[2]), int(*track)});
-                        trackLines.insert(int(*track), QByteArray());
-                    }
-                });
-    std::stable_sort(entries.begin(), entries.end());
-    for (const Entry& e : entries)
-        playlistTracks[e.playlist].push_back(e.track);
-    readColumns(reader, catalogue_, "AudioFileLink", {"TrackID", "Folder", "Filename"},
-                [&](const std::vector<const JetCell*>& row) {
-                    const auto track = integerOf(*row[0]);
-                    const auto lines = track ? trackLines.find(int(*track)) : trackLines.end();
-                    if (lines != trackLines.end())
-                        *lines += CombineAudioPath(audioFolder_, textOf(*row[1]), textOf(*row[2])).toUtf8() + "\r\n";
-                });
-    trackLines_ = std::move(trackLines);
-    playlistTracks_ = std::move(playlistTracks);
-    loaded_ = true;
-}
-
-QByteArray CataloguePlaylistExporter::exportText(const std::vector<int>& tracks) const {
-    QByteArray text("\xEF\xBB\xBF");
-    for (const int track : tracks)
-        text += trackLines_.value(track);
-    return text;
-}
+    : playlists_(catalogue, audioFolder) {}
 
 QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileName) {
     // A Windows-form or relative target would become a file of that name in
@@ -133,21 +20,16 @@ QString CataloguePlaylistExporter::Export(int playlistId, const QString& fileNam
     if (!fileName.startsWith('/'))
         throw failure(QStringLiteral("Cannot write %1: it is not an absolute path to a folder on this computer")
                           .arg(fileName));
-    if (loadFailure_.isEmpty()) {
-        try {
-            loadPlaylists();
-        } catch (const DAOException& e) {
-            loadFailure_ = QStringLiteral("Cannot read the catalogue: ") + e.message();
-        }
+    try {
+        playlists_.Load();
+    } catch (const DAOException& e) {
+        throw failure(QStringLiteral("Cannot read the catalogue: ") + e.message());
     }
-    if (!loadFailure_.isEmpty())
-        throw failure(loadFailure_);
-    const auto tracks = playlistTracks_.constFind(playlistId);
-    if (tracks == playlistTracks_.constEnd())
+    if (!playlists_.Contains(playlistId))
         throw failure(QStringLiteral("Unknown playlist: PlaylistID %1 is not in the catalogue").arg(playlistId));
     // The host's export files are short-lived: they are written over, not cut first.
     QString error;
-    if (!WriteOverFile(fileName, exportText(*tracks), error))
+    if (!WriteOverFile(fileName, playlists_.ExportText(playlistId), error))
         throw failure(QStringLiteral("Cannot write %1: %2").arg(fileName, error));
     return fileName;
 }

@@ -328,7 +328,12 @@ private:
             folder = (absolute ? "D:\\Music\\" : "") + artistFolder(artist) + "\\" + album + "\\";
         } else {
             const std::string relative = artistFolder(artist) + "/" + album + "/";
-            folder = absolute ? (fs::path(opt_.audioDir) / relative).string() : relative;
+            if (!opt_.hostFolder.empty()) {
+                const std::string hostRelative = artistFolder(artist) + "\\" + album + "\\";
+                folder = absolute ? opt_.hostFolder + "\\" + hostRelative : hostRelative;
+            } else {
+                folder = absolute ? (fs::path(opt_.audioDir) / relative).string() : relative;
+            }
             writeFile(fs::path(opt_.audioDir) / relative / file, "ID3\x03" + std::string(64, char(trackId % 251)));
         }
         row("AudioFileLink", {num(trackId), rnd_.chance(2) ? Value::null() : txt(folder), txt(file)});
@@ -369,7 +374,10 @@ private:
             } else {
                 const fs::path file = fs::path(opt_.audioDir) / "covers" / name;
                 writeFile(file, png);
-                filename = kind == 7 ? file.string() : "covers/" + name;
+                if (!opt_.hostFolder.empty())
+                    filename = kind == 7 ? opt_.hostFolder + "\\covers\\" + name : "covers\\" + name;
+                else
+                    filename = kind == 7 ? file.string() : "covers/" + name;
             }
             row("AlbumImage", {num(albumId), num(1), num(3), yes(true), yes(false), txt(filename), Value::null()});
         }

@@ -14,6 +14,10 @@ struct CatalogueOptions {
     int playlists = -1;     // -1: one per ten albums, at least 5
     std::string audioDir;   // when set, audio files and external pictures are created there
     int tracksPerAlbum = 0; // about this many tracks an album; 0: 8 to 14 a disc
+    // With audioDir: the catalogue names the files as a host on Windows sees
+    // them with audioDir as this folder ("D:\Music"): absolute folders below
+    // it, relative ones with "\"; the files are still made below audioDir.
+    std::string hostFolder;
 };
 
 struct CatalogueSummary {

@@ -13,14 +13,16 @@ namespace {
 
 int usage(FILE* to, int rc) {
     std::fprintf(to,
-                 "usage: zem-gencatalogue --out FILE [--seed N] [--albums N] [--playlists N] [--tracks N] [--audio-dir DIR]\n"
+                 "usage: zem-gencatalogue --out FILE [--seed N] [--albums N] [--playlists N] [--tracks N] [--audio-dir DIR [--host-folder D:\\Music]]\n"
                  "Writes a Jet 4 music catalogue; the same seed and sizes always give the same file.\n"
                  "  --seed N        random seed (default 1)\n"
                  "  --albums N      number of albums (default 20)\n"
                  "  --playlists N   number of playlists (default: one per ten albums, at least 5)\n"
                  "  --tracks N      about N tracks an album (default: 8 to 14 a disc)\n"
                  "  --audio-dir DIR create the audio files and external pictures below DIR and\n"
-                 "                  link the tracks to them\n");
+                 "                  link the tracks to them\n"
+                 "  --host-folder F with --audio-dir: name the files as a host on Windows sees them,\n"
+                 "                  with DIR as the folder F (absolute folders below F, \\ as separator)\n");
     return rc;
 }
 
@@ -44,13 +46,14 @@ int main(int argc, char** argv) {
         long long n = 0;
         if (arg == "--out") out = value;
         else if (arg == "--audio-dir") options.audioDir = value;
+        else if (arg == "--host-folder") options.hostFolder = value;
         else if (arg == "--seed" && number(value, n)) options.seed = uint64_t(n);
         else if (arg == "--albums" && number(value, n) && n <= 10000000) options.albums = int(n);
         else if (arg == "--playlists" && number(value, n) && n <= 10000000) options.playlists = int(n);
         else if (arg == "--tracks" && number(value, n) && n >= 1 && n <= 999) options.tracksPerAlbum = int(n);
         else return usage(stderr, 2);
     }
-    if (out.empty()) return usage(stderr, 2);
+    if (out.empty() || (!options.hostFolder.empty() && options.audioDir.empty())) return usage(stderr, 2);
     const auto start = std::chrono::steady_clock::now();
     try {
         const jet::CatalogueSummary s = jet::generateCatalogue(out, options);
