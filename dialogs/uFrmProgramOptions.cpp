@@ -7,6 +7,8 @@
 #include "util/ZEMfunctions.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
@@ -58,6 +60,13 @@ void StoreConfirmedOptions(platform::RegistryIniFile& ini, bool logMode, const Q
     ini.WriteBool(QString(), QStringLiteral("DontTell"), globalOptions.DontTell);
 }
 
+QString DescribeMappedPath(const platform::PathMap& map, const QString& hostPath) {
+    const std::optional<QString> local = map.toLocal(hostPath);
+    if (!local)
+        return QStringLiteral("No rule maps this path.");
+    return *local + (QFileInfo::exists(*local) ? QStringLiteral("  (exists)") : QStringLiteral("  (not found)"));
+}
+
 QString CheckUpdatesCaption(double nextCheck) {
     return QStringLiteral("Check for updates (") +
            QLocale::system().toString(DoubleToDate(nextCheck).date(), QLocale::ShortFormat) + QStringLiteral(")");
@@ -92,7 +101,7 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
     Officepager->addTab(pagOptions, QStringLiteral("Options"));
     Officepager->addTab(pagLogOptions, QStringLiteral("Log Options"));
     Officepager->addTab(pagWebUpdate, QStringLiteral("WebUpdate"));
-    MakeTitledPanel(pagOptions, QStringLiteral("paOptions"), QStringLiteral("Options"), QRect(8, 8, kPanelWidth, 120));
+    buildOptionsPage();
     buildLogPage();
     buildWebUpdatePage();
     buildActionPanel();
@@ -100,6 +109,132 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
 
     for (QPushButton* button : {btnViewLog, btnDeleteLog, btnViewReleaseNotes, btnCheckUpdates, btnUpdate, btnCancel})
         button->installEventFilter(this);
+}
+
+void TFrmProgramOptions::buildOptionsPage() {
+    QFrame* panel = MakeTitledPanel(pagOptions, QStringLiteral("paOptions"), QStringLiteral("Options"),
+                                    QRect(8, 8, kPanelWidth, 246));
+    tblPathRules = new QTableWidget(0, 2, panel);
+    tblPathRules->setObjectName(QStringLiteral("tblPathRules"));
+    tblPathRules->setGeometry(10, 26, 269, 86);
+    tblPathRules->setHorizontalHeaderLabels({QStringLiteral("Host path"), QStringLiteral("Local folder")});
+    tblPathRules->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tblPathRules->verticalHeader()->setVisible(false);
+    tblPathRules->verticalHeader()->setDefaultSectionSize(18);
+    tblPathRules->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblPathRules->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblPathRules->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    tblPathRules->setToolTip(QStringLiteral("Host paths starting with the host path are read from the local folder"));
+    const struct {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+        int x, width;
+    } buttons[] = {
+        {&btnAddRule, "btnAddRule", "Add", 10, 64},
+        {&btnRemoveRule, "btnRemoveRule", "Remove", 78, 64},
+        {&btnRuleUp, "btnRuleUp", "Move up", 146, 64},
+        {&btnRuleDown, "btnRuleDown", "Move down", 214, 65},
+    };
+    for (const auto& b : buttons) {
+        *b.button = new QPushButton(QString::fromLatin1(b.caption), panel);
+        (*b.button)->setObjectName(QString::fromLatin1(b.name));
+        (*b.button)->setGeometry(b.x, 116, b.width, 24);
+        (*b.button)->setAutoDefault(false);
+    }
+    cbWineDrives = new QCheckBox(QStringLiteral("Wine drive letters map host paths"), panel);
+    cbWineDrives->setObjectName(QStringLiteral("cbWineDrives"));
+    cbWineDrives->setGeometry(14, 146, 265, 20);
+    cbHostPaths = new QCheckBox(QStringLiteral("Keep the host's paths in playlists"), panel);
+    cbHostPaths->setObjectName(QStringLiteral("cbHostPaths"));
+    cbHostPaths->setGeometry(14, 166, 265, 20);
+    auto* testLabel = new QLabel(QStringLiteral("Test"), panel);
+    testLabel->setGeometry(14, 192, 30, 22);
+    edTestPath = new QLineEdit(panel);
+    edTestPath->setObjectName(QStringLiteral("edTestPath"));
+    edTestPath->setGeometry(46, 192, 233, 22);
+    edTestPath->setPlaceholderText(QStringLiteral("D:\\Music\\Album\\01.mp3"));
+    lblTestResult = new QLabel(panel);
+    lblTestResult->setObjectName(QStringLiteral("lblTestResult"));
+    lblTestResult->setGeometry(14, 216, 265, 26);
+    lblTestResult->setWordWrap(true);
+    lblTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(btnAddRule, &QPushButton::clicked, this, &TFrmProgramOptions::AddRule);
+    connect(btnRemoveRule, &QPushButton::clicked, this, &TFrmProgramOptions::RemoveRule);
+    connect(btnRuleUp, &QPushButton::clicked, this, [this] { MoveRule(-1); });
+    connect(btnRuleDown, &QPushButton::clicked, this, [this] { MoveRule(1); });
+    connect(tblPathRules, &QTableWidget::itemChanged, this, &TFrmProgramOptions::ShowTestResult);
+    connect(cbWineDrives, &QCheckBox::toggled, this, &TFrmProgramOptions::ShowTestResult);
+    connect(edTestPath, &QLineEdit::textChanged, this, &TFrmProgramOptions::ShowTestResult);
+}
+
+platform::PathMapSettings TFrmProgramOptions::PathSettings() const {
+    platform::PathMapSettings settings;
+    for (int row = 0; row < tblPathRules->rowCount(); ++row) {
+        const auto text = [&](int column) {
+            const QTableWidgetItem* item = tblPathRules->item(row, column);
+            return item ? item->text().trimmed() : QString();
+        };
+        if (!text(0).isEmpty() && !text(1).isEmpty())
+            settings.rules.append({text(0), text(1)});
+    }
+    settings.wineDrives = cbWineDrives->isChecked();
+    settings.hostPaths = cbHostPaths->isChecked();
+    return settings;
+}
+
+void TFrmProgramOptions::ShowPathSettings(const platform::PathMapSettings& settings) {
+    const QSignalBlocker quiet(tblPathRules);
+    tblPathRules->setRowCount(int(settings.rules.size()));
+    for (int row = 0; row < int(settings.rules.size()); ++row) {
+        tblPathRules->setItem(row, 0, new QTableWidgetItem(settings.rules[row].host));
+        tblPathRules->setItem(row, 1, new QTableWidgetItem(settings.rules[row].local));
+    }
+    cbWineDrives->setChecked(settings.wineDrives);
+    cbHostPaths->setChecked(settings.hostPaths);
+    ShowTestResult();
+}
+
+void TFrmProgramOptions::AddRule() {
+    const int row = tblPathRules->rowCount();
+    tblPathRules->insertRow(row);
+    tblPathRules->setItem(row, 0, new QTableWidgetItem);
+    tblPathRules->setItem(row, 1, new QTableWidgetItem);
+    tblPathRules->setCurrentCell(row, 0);
+    tblPathRules->setFocus();  // typing starts the host path
+}
+
+void TFrmProgramOptions::RemoveRule() {
+    const int row = tblPathRules->currentRow();
+    if (row < 0)
+        return;
+    tblPathRules->removeRow(row);
+    ShowTestResult();
+}
+
+void TFrmProgramOptions::MoveRule(int by) {
+    const int row = tblPathRules->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= tblPathRules->rowCount())
+        return;
+    const QSignalBlocker quiet(tblPathRules);
+    for (int column = 0; column < 2; ++column) {
+        QTableWidgetItem* moved = tblPathRules->takeItem(row, column);
+        tblPathRules->setItem(row, column, tblPathRules->takeItem(to, column));
+        tblPathRules->setItem(to, column, moved);
+    }
+    tblPathRules->setCurrentCell(to, tblPathRules->currentColumn());
+    ShowTestResult();
+}
+
+void TFrmProgramOptions::ShowTestResult() {
+    const QString typed = edTestPath->text().trimmed();
+    if (typed.isEmpty()) {
+        lblTestResult->clear();
+        return;
+    }
+    lblTestResult->setText(DescribeMappedPath(*platform::MakePathMap({}, PathSettings()), typed));
 }
 
 void TFrmProgramOptions::buildLogPage() {
@@ -177,6 +312,7 @@ void TFrmProgramOptions::FormShow() {
     cbDoCheck->setText(CheckUpdatesCaption(programOptions_.NextCheck));
     edEveryDays->setText(QString::number(programOptions_.CheckDays));
     cbQuiet->setChecked(DM->GlobalOptions.DontTell);
+    ShowPathSettings(platform::ReadPathMapSettings(*DM->ProgramIni));
     Officepager->setCurrentWidget(pagOptions);
     btnCancel->setFocus();
 }
@@ -247,6 +383,10 @@ void TFrmProgramOptions::FormClose() {
     const QPoint mainTopLeft = mainWindow_ ? mainWindow_->pos()
                                            : QPoint(DM->GlobalOptions.MainLeft, DM->GlobalOptions.MainTop);
     StoreConfirmedOptions(*DM->ProgramIni, DM->LogMode, mainTopLeft, programOptions_, DM->GlobalOptions);
+    // Written only when changed, so a dialog that changed none leaves them out of the hive.
+    const platform::PathMapSettings paths = PathSettings();
+    if (paths != platform::ReadPathMapSettings(*DM->ProgramIni))
+        platform::WritePathMapSettings(*DM->ProgramIni, paths);
 }
 
 // ---------------------------------------------------------------- hover

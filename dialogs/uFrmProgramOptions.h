@@ -5,12 +5,16 @@
 // with "Save changes" and is stored when the dialog closes with it.
 
 #include "app/AppRecords.h"
+#include "platform/PathMap.h"
+#include "platform/PathMapSettings.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
 
 class QCheckBox;
+class QLabel;
+class QTableWidget;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -34,6 +38,9 @@ void StoreConfirmedOptions(platform::RegistryIniFile& ini, bool logMode, const Q
                            const TProgramOptions& programOptions, const TGlobalOptions& globalOptions);
 // Caption of the update check box: "Check for updates (<date>)".
 QString CheckUpdatesCaption(double nextCheck);
+// What the path test field shows for a typed host path: the local file it
+// maps to and whether that exists, or that no rule maps it.
+QString DescribeMappedPath(const platform::PathMap& map, const QString& hostPath);
 
 class TFrmProgramOptions : public QDialog {
     Q_OBJECT
@@ -72,6 +79,20 @@ public:
     QCheckBox* cbQuiet;
     QPushButton *btnViewReleaseNotes, *btnCheckUpdates;
     QPushButton *btnUpdate, *btnCancel;
+    // The "Options" page: host paths mapped to local files.
+    QTableWidget* tblPathRules;
+    QPushButton *btnAddRule, *btnRemoveRule, *btnRuleUp, *btnRuleDown;
+    QCheckBox *cbWineDrives, *cbHostPaths;
+    QLineEdit* edTestPath;
+    QLabel* lblTestResult;
+
+    // The path settings as the page shows them (rows without both parts left out).
+    platform::PathMapSettings PathSettings() const;
+    void ShowPathSettings(const platform::PathMapSettings& settings);
+    void AddRule();
+    void RemoveRule();
+    void MoveRule(int by);
+    void ShowTestResult();
 
     static constexpr int kClientWidth = 321;
     static constexpr int kClientHeight = 397;
@@ -85,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildOptionsPage();
     void buildLogPage();
     void buildWebUpdatePage();
     void buildActionPanel();

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractButton>
 #include <gtest/gtest.h>
@@ -133,6 +135,59 @@ TEST_F(Options, ShowsTheSettingsBesideTheMainWindow) {
     dialog->grab().save(screenshotDir() + "/options-page3.png");
     dialog->btnCancelClick();
     EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the dialog frees itself";
+}
+
+// The "Options" page: rules added, tried in the test field, moved, removed
+// and stored beside the program's other settings.
+TEST_F(Options, PathRulesAreEditedTriedAndStored) {
+    QTemporaryDir music;
+    writeFile(music.path() + "/Rock/01 Song.mp3", "x");
+    QPointer<TFrmProgramOptions> dialog = open();
+    EXPECT_EQ(dialog->tblPathRules->rowCount(), 0);
+    EXPECT_TRUE(dialog->cbWineDrives->isChecked());
+    EXPECT_FALSE(dialog->cbHostPaths->isChecked());
+    const auto addRule = [&](const QString& host, const QString& local) {
+        dialog->btnAddRule->click();
+        const int row = dialog->tblPathRules->rowCount() - 1;
+        dialog->tblPathRules->item(row, 0)->setText(host);
+        dialog->tblPathRules->item(row, 1)->setText(local);
+    };
+    addRule("D:\\Other\\", "/nowhere");
+    addRule("D:\\Music\\", music.path());
+    dialog->edTestPath->setText("d:\\music\\ROCK\\01 song.MP3");
+    EXPECT_EQ(dialog->lblTestResult->text(), music.path() + "/Rock/01 Song.mp3  (exists)");
+    dialog->edTestPath->setText("D:\\Music\\Pop\\x.mp3");
+    EXPECT_EQ(dialog->lblTestResult->text(), music.path() + "/Pop/x.mp3  (not found)");
+    dialog->edTestPath->setText("E:\\x.mp3");
+    EXPECT_EQ(dialog->lblTestResult->text(), "No rule maps this path.");
+    dialog->edTestPath->setText("D:\\Music\\Pop\\x.mp3");
+    dialog->grab().save(screenshotDir() + "/options-path-rules.png");
+
+    dialog->tblPathRules->setCurrentCell(1, 0);
+    dialog->btnRuleUp->click();
+    EXPECT_EQ(dialog->tblPathRules->item(0, 0)->text(), "D:\\Music\\");
+    EXPECT_EQ(dialog->tblPathRules->currentRow(), 0);
+    dialog->btnRuleUp->click();  // already first
+    dialog->btnRuleDown->click();
+    dialog->btnRuleUp->click();
+    addRule("F:\\", "/mnt/f");
+    addRule("", "/left/empty");  // left out when stored
+    dialog->tblPathRules->setCurrentCell(2, 0);
+    dialog->btnRemoveRule->click();
+    dialog->cbWineDrives->setChecked(false);
+    dialog->cbHostPaths->setChecked(true);
+    dialog->btnUpdate->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+
+    platform::PathMapSettings expected;
+    expected.rules = {{"D:\\Music\\", music.path()}, {"D:\\Other\\", "/nowhere"}};
+    expected.wineDrives = false;
+    expected.hostPaths = true;
+    EXPECT_EQ(platform::ReadPathMapSettings(*f.dm.ProgramIni), expected);
+    QPointer<TFrmProgramOptions> again = open();
+    EXPECT_EQ(again->PathSettings(), expected);
+    again->btnCancelClick();
+    ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
 }
 
 TEST_F(Options, HoverColours) {
