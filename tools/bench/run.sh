@@ -5,13 +5,15 @@
 # ZEMlisto's window, offscreen, its Start button clicked; target: within 1.5x
 # run 2 plus a second), and keeps the figures in a CSV file.
 #
-#   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N]
+#   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N] [--mapped]
 #                           [--build DIR] [--data DIR] [--results DIR]
 #
 # --tracks and --playlists give catalogues of another shape: about N tracks
-# an album, N playlists in all. Generated catalogues are kept in the data
-# folder and reused. Everything runs on a private session bus with its own
-# home folder and registry hive.
+# an album, N playlists in all. --mapped also times runs 2 to 4 on the same
+# catalogue written with "D:\Music" paths and a rule mapping them to the
+# audio folder. Generated catalogues are kept in the data folder and reused.
+# Everything runs on a private session bus with its own home folder and
+# registry hive.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,6 +24,7 @@ results="$repo/bench-results"
 seed=1
 tracks=""
 playlists=""
+mapped=""
 
 usage() {
     sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
         --sizes) sizes=$2; shift 2 ;;
         --tracks) tracks=$2; shift 2 ;;
         --playlists) playlists=$2; shift 2 ;;
+        --mapped) mapped=1; shift ;;
         --build) build=$2; shift 2 ;;
         --data) data=$2; shift 2 ;;
         --results) results=$2; shift 2 ;;
@@ -118,6 +122,9 @@ shape="${tracks:+-tracks$tracks}${playlists:+-playlists$playlists}"
 catalogue_for() { echo "$data/catalogue-$1-seed$seed$shape.mdb"; }
 audio_for() { echo "$data/audio-$1-seed$seed$shape"; }
 
+windows_catalogue_for() { echo "$data/catalogue-$1-seed$seed$shape-windows.mdb"; }
+host_folder='D:\Music'
+
 ensure_catalogue() {
     local n=$1 file; file=$(catalogue_for "$n")
     [ -f "$file.done" ] && [ -f "$file" ] && return 0
@@ -125,6 +132,18 @@ ensure_catalogue() {
     rm -rf "$file" "$(audio_for "$n")"
     "$gen_bin" --seed "$seed" --albums "$n" ${tracks:+--tracks "$tracks"} ${playlists:+--playlists "$playlists"} \
         --audio-dir "$(audio_for "$n")" --out "$file" >&2
+    touch "$file.done"
+}
+
+# The same catalogue as the host on Windows names it: its files are those of
+# the local one (written again, byte for byte the same).
+ensure_windows_catalogue() {
+    local n=$1 file; file=$(windows_catalogue_for "$n")
+    [ -f "$file.done" ] && [ -f "$file" ] && return 0
+    echo "generating $n albums with $host_folder paths into $data ..." >&2
+    rm -f "$file"
+    "$gen_bin" --seed "$seed" --albums "$n" ${tracks:+--tracks "$tracks"} ${playlists:+--playlists "$playlists"} \
+        --audio-dir "$(audio_for "$n")" --host-folder "$host_folder" --out "$file" >&2
     touch "$file.done"
 }
 
@@ -137,11 +156,12 @@ run_args() {
         4) echo "--action all-playlists --folder $work/out-4 --name all-playlists --path absolute --overwrite" ;;
     esac
 }
-run_once() {  # run_once N CATALOGUE AUDIO OUTFILE
-    rm -rf "$work/out-$1" && mkdir -p "$work/out-$1"
-    start_host "$2" "$3"
+run_once() {  # run_once N CATALOGUE AUDIO OUTFILE [EXTRA-ARGUMENT...]
+    local r=$1 db=$2 audio=$3 out=$4; shift 4
+    rm -rf "$work/out-$r" && mkdir -p "$work/out-$r"
+    start_host "$db" "$audio"
     # shellcheck disable=SC2046
-    measure "$4" "$run_bin" $(run_args "$1")
+    measure "$out" "$run_bin" $(run_args "$r") "$@"
     stop_host
 }
 
@@ -201,7 +221,11 @@ csv="$results/bench-$stamp-$commit$dirty$shape.csv"
 echo "albums,run,seconds,peak_kb,host_peak_kb,floor_seconds,ratio,file_bytes,memory_ratio,tables" >"$csv"
 
 smallest=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
-for n in $sizes; do ensure_catalogue "$n"; done
+for n in $sizes; do
+    ensure_catalogue "$n"
+    [ -n "$mapped" ] && ensure_windows_catalogue "$n"
+done
+mapped_lines=()
 declare -A tables
 bus_lines=()
 for r in 1 2 3 4; do
@@ -248,6 +272,22 @@ for n in $sizes; do
     window_lines+=("$(awk -v n="$n" -v w="$t" -v c="$cli_time" -v rows="$(awk '$1 == "rows" { print $2 }' "$work/run-5.out")" \
         'BEGIN { limit = 1.5 * c + 1; printf "%-7s window %.2f s (%s rows), command line %.2f s, limit %.2f s: %s", \
                  n, w, rows, c, limit, (w <= limit ? "within" : "OVER") }')")
+    if [ -n "$mapped" ]; then
+        for r in 2 3 4; do
+            # Timed again beside the mapped run, so both find the album
+            # folders' playlists the same way (written by the run before).
+            run_once "$r" "$db" "$audio" "$work/local-$r.out"
+            local_t=$last_time
+            run_once "$r" "$(windows_catalogue_for "$n")" "$host_folder" "$work/mapped-$r.out" \
+                --map "$host_folder=$audio" --no-wine-drives
+            if grep -q "No path rule maps" "$work/mapped-$r.out"; then
+                echo "run $r of the mapped catalogue found unmapped paths" >&2; exit 1
+            fi
+            mapped_lines+=("$(printf '%-7s %-34s %9s s, local %9s s, x%s' "$n" "${names[$r]}" "$last_time" "$local_t" \
+                "$(ratio "$last_time" "$local_t")")")
+            echo "$n,$r-mapped,$last_time,$last_kb,$host_kb,$local_t,$(ratio "$last_time" "$local_t"),$bytes,," >>"$csv"
+        done
+    fi
     bus_calls "$db" "$audio"
     read -r bus_first bus_rest bus_count <<<"$bus_times"
     bus_lines+=("$(printf '%-7s the host reads the catalogue (first call) %.2f s, then %s calls take %.2f s' \
@@ -272,6 +312,11 @@ printf '  %s\n' "${window_lines[@]}"
 echo
 echo "run 4's host calls alone (GenerateM3UPlaylist for every playlist, 64 in flight, no reading or copying):"
 printf '  %s\n' "${bus_lines[@]}"
+if [ -n "$mapped" ]; then
+    echo
+    echo "the same runs on the catalogue with $host_folder paths and --map '$host_folder=AUDIO' (ratio to local):"
+    printf '  %s\n' "${mapped_lines[@]}"
+fi
 echo
 echo "floors: mdb-export of the tables each run reads (run 1: Album and Playlist only);"
 echo "        runs 3 and 4 add cp -n of the audio files they copy into one folder."
