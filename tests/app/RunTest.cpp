@@ -150,6 +150,8 @@ TEST_F(Runs, AllAlbumsIntoTheirFoldersWithAbsolutePaths) {
             EXPECT_TRUE(row.result.startsWith("No audio folder for AlbumID ")) << row.result.toStdString();
             continue;
         }
+        if (row.result.endsWith(" lines name no file on this computer"))
+            continue;  // the notice after a file some of whose tracks have no audio file here
         ASSERT_EQ(row.action, "m3u-file");
         ++files;
         const QByteArray bytes = readFile(row.file);
