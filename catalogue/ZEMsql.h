@@ -47,7 +47,7 @@ struct TCatalogueFolders {
     QString ImageFolder;  // base of relative external picture names
     QString TempDir;      // picture copies go here; ends with a separator
     // Where a host path names a file of this machine; none: paths are used as they stand.
-    std::shared_ptr<const platform::PathMap> Map;
+    std::shared_ptr<const platform::PathMap> Map = {};
 };
 
 // The local file a host path names by the folders' map, or the path itself.

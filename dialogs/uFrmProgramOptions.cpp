@@ -132,10 +132,10 @@ void TFrmProgramOptions::buildOptionsPage() {
         const char* caption;
         int x, width;
     } buttons[] = {
-        {&btnAddRule, "btnAddRule", "Add", 10, 64},
-        {&btnRemoveRule, "btnRemoveRule", "Remove", 78, 64},
-        {&btnRuleUp, "btnRuleUp", "Move up", 146, 64},
-        {&btnRuleDown, "btnRuleDown", "Move down", 214, 65},
+        {&btnAddRule, "btnAddRule", "Add", 10, 44},
+        {&btnRemoveRule, "btnRemoveRule", "Remove", 58, 58},
+        {&btnRuleUp, "btnRuleUp", "Move up", 120, 76},
+        {&btnRuleDown, "btnRuleDown", "Move down", 200, 79},
     };
     for (const auto& b : buttons) {
         *b.button = new QPushButton(QString::fromLatin1(b.caption), panel);

@@ -150,8 +150,15 @@ protected:
 
 TEST_F(WindowsCatalogue, AlbumFoldersAndLinesAreTheLocalFilesOfAMappedCatalogue) {
     const QStringList args = {"--action", "all-albums", "--album-folders", "--path", "absolute"};
-    const QString pictures = home.documents() + "/ZEMdatafiles/ZEMlisto/Temp";
     const CliResult local = runLocal(args);
+    // The run's picture copies, in its data folder's "Temp".
+    QString pictures;
+    QDirIterator temps(home.documents() + "/ZEMdatafiles", {"Temp"}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (temps.hasNext() && pictures.isEmpty()) {
+        const QString found = temps.next();
+        if (!QDir(found).entryList({"AlbumImage*"}, QDir::Files).isEmpty())
+            pictures = found;
+    }
     QMap<QString, QByteArray> localPictures;
     for (const QString& name : QDir(pictures).entryList(QDir::Files)) {
         localPictures.insert(name, readFile(pictures + "/" + name));
@@ -228,6 +235,8 @@ TEST_F(WindowsCatalogue, CopiesIntoOneFolderAreTheMappedFiles) {
 TEST_F(WindowsCatalogue, HostPathsKeepTheHostsFormAndUnmappedLinesAreCounted) {
     const QString keptOut = out.path() + "/kept", unmappedOut = out.path() + "/unmapped";
     const QStringList args = {"--action", "all-albums", "--path", "absolute", "--name", "all"};
+    QDir().mkpath(keptOut);
+    QDir().mkpath(unmappedOut);
     const CliResult kept =
         runWindows(args + QStringList{"--folder", keptOut, "--map", rule(), "--no-wine-drives", "--host-paths"});
     const CliResult unmapped = runWindows(args + QStringList{"--folder", unmappedOut, "--no-wine-drives"});

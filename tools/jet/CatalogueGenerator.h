@@ -17,7 +17,7 @@ struct CatalogueOptions {
     // With audioDir: the catalogue names the files as a host on Windows sees
     // them with audioDir as this folder ("D:\Music"): absolute folders below
     // it, relative ones with "\"; the files are still made below audioDir.
-    std::string hostFolder;
+    std::string hostFolder = {};
 };
 
 struct CatalogueSummary {
