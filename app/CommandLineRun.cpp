@@ -280,10 +280,7 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     const TOutputEncoding encoding = o.Encoding.value_or(
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
     TConsoleReporter reporter(o, encoding);
-    // The path rules are the window program's: the command line shares them.
-    const platform::RegistryIniFile windowSettings(std::make_shared<platform::RegistryHive>(),
-                                                   QStringLiteral("Software\\ZEM\\ZEMlisto"));
-    platform::PathMapSettings paths = platform::ReadPathMapSettings(windowSettings);
+    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
     paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
     request.HostPaths = paths.hostPaths || o.HostPaths;
     if (!o.Database.isEmpty() && IsPlaylistAction(o.Action))
