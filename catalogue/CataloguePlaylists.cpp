@@ -34,7 +34,8 @@ QString textOf(const JetCell& cell) {
 // Reads the named columns of a table row by row; each row holds the cells
 // in the order of the names.
 void readColumns(const QString& reader, const QString& catalogue, const QString& table, const QStringList& names,
-                 const std::function<void(const std::vector<const JetCell*>&)>& onRow) {
+                 const std::function<void(const std::vector<const JetCell*>&)>& onRow,
+                 const QList<JetRowFilter>& rows = {}) {
     std::vector<size_t> positions;
     std::vector<const JetCell*> cells(size_t(names.size()));
     ReadJetTable(
@@ -60,7 +61,7 @@ void readColumns(const QString& reader, const QString& catalogue, const QString&
                 cells[i] = &row[positions[i]];
             onRow(cells);
         },
-        names);
+        names, rows);
 }
 
 }  // namespace
@@ -114,13 +115,17 @@ void TCataloguePlaylists::read() {
     std::stable_sort(entries.begin(), entries.end());
     for (const Entry& e : entries)
         playlistTracks[e.playlist].push_back(e.track);
-    readColumns(reader, catalogue_, "AudioFileLink", {"TrackID", "Folder", "Filename"},
-                [&](const std::vector<const JetCell*>& row) {
-                    const auto track = integerOf(*row[0]);
-                    const auto lines = track ? trackLines.find(int(*track)) : trackLines.end();
-                    if (lines != trackLines.end())
-                        *lines += CombineAudioPath(audioFolder_, textOf(*row[1]), textOf(*row[2])).toUtf8() + "\r\n";
-                });
+    // Only the rows of those tracks leave the reader.
+    const JetRowFilter heldTracks{"TrackID", trackLines.keys()};
+    readColumns(
+        reader, catalogue_, "AudioFileLink", {"TrackID", "Folder", "Filename"},
+        [&](const std::vector<const JetCell*>& row) {
+            const auto track = integerOf(*row[0]);
+            const auto lines = track ? trackLines.find(int(*track)) : trackLines.end();
+            if (lines != trackLines.end())
+                *lines += CombineAudioPath(audioFolder_, textOf(*row[1]), textOf(*row[2])).toUtf8() + "\r\n";
+        },
+        {heldTracks});
     trackLines_ = std::move(trackLines);
     playlistTracks_ = std::move(playlistTracks);
     loaded_ = true;

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr qsizetype AlbumsReadAhead = 8;
+// A run over at most this part of the albums reads their rows only; for more,
+// reading the tables whole (and keeping them for later runs) costs no more.
+constexpr int RowScopeShare = 4;
 
 }  // namespace
 
@@ -14,7 +17,34 @@ TRunLoader::TRunLoader(DAODatabase& db, const TCatalogueFolders& folders) : db_(
     pictureWork_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
 
+TRunLoader::~TRunLoader() {
+    pictureWork_.waitForDone();
+    ReleaseTables();
+}
+
 void TRunLoader::ReadTables() { db_.LoadTablesFor(AlbumRunStatements()); }
+
+void TRunLoader::ReadTablesFor(const QList<int>& AlbumIDs) {
+    int albums = 0;
+    try {
+        albums = CountAllAlbums(db_);
+    } catch (const std::exception&) {
+        // the statements that need the albums say what is wrong
+    }
+    if (db_.HoldsTablesFor(AlbumRunStatements()) || qsizetype(AlbumIDs.size()) * RowScopeShare > albums) {
+        ReadTables();
+        return;
+    }
+    ReadAlbumRunRows(db_, AlbumIDs);
+    rowScope_ = true;
+}
+
+void TRunLoader::ReleaseTables() {
+    if (!rowScope_)
+        return;
+    db_.EndRowScope();
+    rowScope_ = false;
+}
 
 // ---- albums --------------------------------------------------------------
 

@@ -27,8 +27,14 @@ class TRunLoader {
 public:
     TRunLoader(DAODatabase& db, const TCatalogueFolders& folders);
 
+    ~TRunLoader();
     // Reads the tables that the loaders use, each once.
     void ReadTables();
+    // For a run over these albums only: when the tables are not read yet and
+    // the albums are a small part of the catalogue, reads their rows only,
+    // into a row scope of the database that lasts until ReleaseTables.
+    void ReadTablesFor(const QList<int>& AlbumIDs);
+    void ReleaseTables();
     // The albums the run will load, in this order. Their rows and pictures
     // are then read a few albums ahead, and the pictures' file work (the copy
     // and its measuring) is done beside the run, on another thread.
@@ -63,6 +69,7 @@ private:
 
     DAODatabase& db_;
     TCatalogueFolders folders_;
+    bool rowScope_ = false;
     Mode albums_ = Mode::Probing;
     Mode tracks_ = Mode::Probing;
     int pathsAlbumID_ = -1;

@@ -857,6 +857,24 @@ bool DecompressStream(QByteArray& Stream) { return InflatePicture(Stream, MaxPic
 
 // ---- what an album run reads ----------------------------------------------
 
+void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
+    const DAORowFilter albums{QStringLiteral("AlbumID"), AlbumIDs};
+    CATdatabase.BeginRowScope();
+    CATdatabase.SetRowFilters({albums});
+    // Every column of the track rows: the run's track statement reads them all.
+    CATdatabase.LoadTablesFor({QStringLiteral("SELECT * FROM Track")});
+    QList<int> tracks;
+    try {
+        for (const DAOValue& id : Open(CATdatabase, QStringLiteral("SELECT TrackID FROM Track"))->ColumnValues(
+                 QStringLiteral("TrackID")))
+            tracks << id.toInt();
+    } catch (const std::exception&) {
+        // no track table: the statements that need it say so
+    }
+    CATdatabase.SetRowFilters({albums, DAORowFilter{QStringLiteral("TrackID"), tracks}});
+    CATdatabase.LoadTablesFor(AlbumRunStatements());
+}
+
 QStringList AlbumRunStatements() {
     return {AlbumSql(),
             AlbumImageSql(),

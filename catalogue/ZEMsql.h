@@ -150,6 +150,12 @@ enum class TInflated { Done, NotZlib, TooLarge };
 // DecompressStream with its reason, stopping once more than Limit bytes come out.
 TInflated InflatePicture(QByteArray& Stream, qint64 Limit);
 
+// Reads, into a row scope of the database begun here, the rows an album run
+// over these albums reads: of every table with an AlbumID those of the
+// albums, then of every table with a TrackID those of the albums' tracks,
+// and the other tables whole.
+void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs);
+
 // The statements an album run makes (LoadAlbum, LoadTrack, their lookups and
 // the album's track list and folder), so the tables they read can be read
 // together, each once.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cassert>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -348,6 +349,7 @@ struct DAODatabase::Impl {
     // damaged table is read once, not again for every statement that needs it.
     std::map<QString, QString> unreadable;
     QString lastError;
+    QList<JetRowFilter> rowFilters;
 
     QString tableNamed(const QString& wanted) const {
         for (const QString& t : catalogue.tables)
@@ -361,6 +363,7 @@ DAODatabase::DAODatabase(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 DAODatabase::~DAODatabase() { Close(); }
 
 void DAODatabase::Close() {
+    EndRowScope();
     if (d_) d_->prepared.clear();
     if (d_ && d_->db) sqlite3_close(d_->db);
     if (d_) d_->db = nullptr;
@@ -394,6 +397,31 @@ bool DAODatabase::ForgetTablesIfChanged() {
     } catch (const std::exception&) {
     }
     return true;
+}
+
+void DAODatabase::BeginRowScope() {
+    assert(!outer_ && "row scopes do not nest");
+    if (!d_->db) throw DAOException("The database is closed.");
+    auto scope = std::make_unique<Impl>();
+    scope->name = d_->name;
+    scope->reader = d_->reader;
+    scope->catalogue = d_->catalogue;
+    scope->db = openMemoryEngine();
+    outer_ = std::move(d_);
+    d_ = std::move(scope);
+}
+
+void DAODatabase::SetRowFilters(const QList<DAORowFilter>& filters) {
+    assert(outer_ && "row filters hold inside a row scope only");
+    d_->rowFilters.clear();
+    for (const DAORowFilter& f : filters) d_->rowFilters << JetRowFilter{f.column, f.keys};
+}
+
+void DAODatabase::EndRowScope() {
+    if (!outer_) return;
+    d_->prepared.clear();
+    sqlite3_close(d_->db);
+    d_ = std::move(outer_);
 }
 
 void DAODatabase::loadTable(const QString& name, const QString& sql, bool everything) {
@@ -449,7 +477,8 @@ void DAODatabase::readTable(const QString& name, const QString& sql, bool everyt
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
             },
-            everything || demand.everything ? QStringList() : QStringList(demand.words.begin(), demand.words.end()));
+            everything || demand.everything ? QStringList() : QStringList(demand.words.begin(), demand.words.end()),
+            d_->rowFilters);
         insert.reset();
         for (const JetColumn& c : kept)
             if (isJoinKey(c)) loaded.keys << c.name;
@@ -583,18 +612,41 @@ void DAODatabase::indexLookups(const QString& sql, const QByteArray& translated)
     }
 }
 
+namespace {
+
+// What the statements that use the table read of it (no words: none uses it).
+ColumnDemand demandOfStatements(const QStringList& statements, const QString& table) {
+    const QString key = table.toLower();
+    ColumnDemand wanted;
+    for (const QString& sql : statements) {
+        const ColumnDemand demand = columnDemand(sql, table);
+        if (!demand.words.contains(key))
+            continue;
+        wanted.words.unite(demand.words);
+        wanted.everything = wanted.everything || demand.everything;
+    }
+    return wanted;
+}
+
+}  // namespace
+
+bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
+    for (const QString& table : d_->catalogue.tables) {
+        const ColumnDemand wanted = demandOfStatements(statements, table);
+        if (wanted.words.isEmpty())
+            continue;
+        const auto loaded = d_->columns.find(table.toLower());
+        if (loaded == d_->columns.end() || loaded->second.lacks(wanted))
+            return false;
+    }
+    return true;
+}
+
 void DAODatabase::LoadTablesFor(const QStringList& statements) {
     if (!d_->db) throw DAOException("The database is closed.");
     for (const QString& table : d_->catalogue.tables) {
         const QString key = table.toLower();
-        ColumnDemand wanted;
-        for (const QString& sql : statements) {
-            const ColumnDemand demand = columnDemand(sql, table);
-            if (!demand.words.contains(key))
-                continue;
-            wanted.words.unite(demand.words);
-            wanted.everything = wanted.everything || demand.everything;
-        }
+        const ColumnDemand wanted = demandOfStatements(statements, table);
         if (wanted.words.isEmpty())
             continue;
         const auto loaded = d_->columns.find(key);

@@ -22,6 +22,13 @@ constexpr int dbOpenForwardOnly = 8;
 
 class DAORecordset;
 
+// Of a table with an integer column of this name (case ignored), only the
+// rows whose value in it is one of the keys.
+struct DAORowFilter {
+    QString column;
+    QList<int> keys;
+};
+
 class DAOField {
 public:
     QString GetName() const;
@@ -118,6 +125,19 @@ public:
     // seen as it was.
     bool ForgetTablesIfChanged();
 
+    // A row scope: until it ends, statements run on tables of its own, read
+    // from the file with the row filters in force when each is read (a table
+    // takes the first filter whose column it has). A run over a few records
+    // reads their rows only, and the tables read before, whole, stay for the
+    // statements after it. Inside a scope, run only statements about the
+    // records the filters keep.
+    void BeginRowScope();
+    void SetRowFilters(const QList<DAORowFilter>& filters);
+    void EndRowScope();
+    bool InRowScope() const { return bool(outer_); }
+    // Whether every table the statements use is read, with the columns they use.
+    bool HoldsTablesFor(const QStringList& statements) const;
+
     QStringList TableNames() const;   // the file's user tables
     QStringList LoadedTables() const; // those read so far
     void Close();
@@ -137,6 +157,7 @@ private:
     bool indexKey(const QString& table, const QString& column);
     void forgetTables();
     std::unique_ptr<Impl> d_;
+    std::unique_ptr<Impl> outer_;  // the tables outside the row scope
 };
 
 class DAOLocalEngine {

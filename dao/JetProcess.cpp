@@ -265,6 +265,33 @@ bool decodeCell(StreamDecoder& d, JetCell& cell) {
     return false;
 }
 
+// The keys as ascending ranges, "4-9,12".
+QString rangesText(QList<int> keys) {
+    std::sort(keys.begin(), keys.end());
+    QString text;
+    for (qsizetype i = 0; i < keys.size();) {
+        qsizetype last = i;
+        while (last + 1 < keys.size() && qint64(keys[last + 1]) <= qint64(keys[last]) + 1) ++last;
+        if (!text.isEmpty()) text += ',';
+        text += QString::number(keys[i]);
+        if (keys[last] != keys[i]) text += '-' + QString::number(keys[last]);
+        i = last + 1;
+    }
+    return text;
+}
+
+// The reader's arguments for the filters; one longer than the system takes
+// in an argument is left out (its table is read whole).
+QStringList rowArguments(const QList<JetRowFilter>& rows) {
+    constexpr qsizetype MaxArgumentBytes = 120 * 1024;
+    QStringList arguments;
+    for (const JetRowFilter& filter : rows) {
+        const QString text = filter.column + '=' + rangesText(filter.keys);
+        if (text.size() <= MaxArgumentBytes) arguments << "--rows" << text;
+    }
+    return arguments;
+}
+
 }  // namespace
 
 namespace {
@@ -330,9 +357,10 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
 
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted) {
+                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted,
+                  const QList<JetRowFilter>& rows) {
     const ReaderLimits limits = limitsFor(file);
-    ReaderProcess reader(program, QStringList({"table", file, table}) + wanted, limits);
+    ReaderProcess reader(program, QStringList({"table", file, table}) + rowArguments(rows) + wanted, limits);
     StreamDecoder d;
     std::vector<JetColumn> columns;
     size_t included = 0;

@@ -3,6 +3,7 @@
 
 #include "dao/JetWire.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -39,10 +40,21 @@ QString JetReaderProgram();
 // there that cannot be run (a folder on its path this user cannot enter).
 QString JetReaderUnavailable();
 
+// Of a table with an integer column of this name (case ignored), only the
+// rows whose value in it is one of the keys.
+struct JetRowFilter {
+    QString column;
+    QList<int> keys;
+};
+
 // Both throw DAOException with a readable reason.
 JetCatalogue ReadJetCatalogue(const QString& program, const QString& file);
 // `wanted` names the columns whose values are read (case ignored; none: all
 // of them); a row holds the values of the included columns in table order.
+// `rows`: the first filter whose column the table has chooses its rows (the
+// reader looks at that column before it decodes the rest of a row); none of
+// them: every row. A filter too long to hand over chooses nothing.
 void ReadJetTable(const QString& program, const QString& file, const QString& table,
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
-                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted = {});
+                  const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted = {},
+                  const QList<JetRowFilter>& rows = {});

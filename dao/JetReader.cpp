@@ -359,7 +359,58 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
     }
 }
 
+bool isIntegerColumn(const MdbColumn* col) {
+    return col->col_type == jetwire::Byte || col->col_type == jetwire::Int || col->col_type == jetwire::LongInt;
+}
+
+// The filter that applies to the table and the column it reads; none: -1.
+int filterColumn(const std::vector<MdbColumn*>& columns, const std::vector<RowFilter>& rows, const RowFilter*& chosen) {
+    for (const RowFilter& filter : rows)
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (isIntegerColumn(columns[i]) && lower(columns[i]->name) == filter.column) {
+                chosen = &filter;
+                return int(i);
+            }
+    return -1;
+}
+
+// Whether the row's key is one of the filter's; a NULL key is none.
+bool keyWanted(MdbHandle* mdb, const MdbColumn* col, const MdbField& f, const RowFilter& filter) {
+    if (f.is_null) return false;
+    int64_t key = 0;
+    switch (col->col_type) {
+    case jetwire::Byte: key = static_cast<const unsigned char*>(mdb->pg_buf)[f.start]; break;
+    case jetwire::Int: key = int16_t(mdb_get_int16(mdb->pg_buf, f.start)); break;
+    default: key = int32_t(mdb_get_int32(mdb->pg_buf, f.start)); break;
+    }
+    const auto& r = filter.ranges;
+    auto after = std::upper_bound(r.begin(), r.end(), key, [](int64_t k, const auto& range) { return k < range.first; });
+    return after != r.begin() && key <= std::prev(after)->second;
+}
+
 }  // namespace
+
+bool parseRanges(const std::string& text, std::vector<std::pair<int64_t, int64_t>>& ranges) {
+    ranges.clear();
+    size_t at = 0;
+    auto number = [&](int64_t& v) {
+        const size_t start = at;
+        v = 0;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - start < 12)
+            v = v * 10 + (text[at++] - '0');
+        return at > start;
+    };
+    while (at < text.size()) {
+        int64_t first = 0, last = 0;
+        if (!number(first)) return false;
+        last = first;
+        if (at < text.size() && text[at] == '-' && (++at, !number(last))) return false;
+        if (last < first || (!ranges.empty() && first <= ranges.back().second)) return false;
+        ranges.emplace_back(first, last);
+        if (at < text.size() && text[at++] != ',') return false;
+    }
+    return true;
+}
 
 int writeCatalogue(const std::string& path, std::FILE* file, std::string& error) {
     uint64_t pages = 0;
@@ -381,7 +432,7 @@ int writeCatalogue(const std::string& path, std::FILE* file, std::string& error)
 }
 
 int writeTable(const std::string& path, const std::string& name, const std::vector<std::string>& wanted,
-               std::FILE* file, std::string& error) {
+               const std::vector<RowFilter>& rows, std::FILE* file, std::string& error) {
     uint64_t pages = 0;
     MdbPtr mdb = openDatabase(path, pages, error);
     if (!mdb) return 1;
@@ -422,8 +473,12 @@ int writeTable(const std::string& path, const std::string& name, const std::vect
         buf.push_back(char(included[i] ? 1 : 0));
     }
 
+    const RowFilter* filter = nullptr;
+    const int key = filterColumn(columns, rows, filter);
     std::vector<MdbField> fields(t->num_cols + 1);
     const auto writeRow = [&] {
+        // The key is looked at before anything else of the row is decoded.
+        if (key >= 0 && !keyWanted(m, columns[size_t(key)], fields[size_t(key)], *filter)) return true;
         buf.push_back(jetwire::RowMark);
         for (unsigned i = 0; i < t->num_cols; ++i)
             if (included[i] && !writeValue(m, columns[i], fields[i], buf, error)) {

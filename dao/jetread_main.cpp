@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE [COLUMN...]\n");
+    std::fprintf(stderr, "usage: zem-jetread catalogue FILE\n       zem-jetread table FILE TABLE [--rows COLUMN=FIRST-LAST,...]... [COLUMN...]\n");
     return 2;
 }
 }  // namespace
@@ -25,12 +25,25 @@ int main(int argc, char** argv) {
         rc = jetreader::writeCatalogue(argv[2], stdout, error);
     } else if (argc >= 4 && !std::strcmp(argv[1], "table")) {
         std::vector<std::string> wanted;
+        std::vector<jetreader::RowFilter> rows;
         for (int i = 4; i < argc; ++i) {
-            std::string column = argv[i];
-            std::transform(column.begin(), column.end(), column.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            wanted.push_back(column);
+            std::string word = argv[i];
+            std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (word != "--rows") {
+                wanted.push_back(word);
+                continue;
+            }
+            // --rows COLUMN=RANGES
+            const std::string filter = i + 1 < argc ? std::string(argv[++i]) : std::string();
+            const size_t equals = filter.find('=');
+            jetreader::RowFilter f;
+            if (equals == std::string::npos || !jetreader::parseRanges(filter.substr(equals + 1), f.ranges))
+                return usage();
+            f.column = word = filter.substr(0, equals);
+            std::transform(f.column.begin(), f.column.end(), f.column.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            rows.push_back(f);
         }
-        rc = jetreader::writeTable(argv[2], argv[3], wanted, stdout, error);
+        rc = jetreader::writeTable(argv[2], argv[3], wanted, rows, stdout, error);
     } else {
         return usage();
     }

@@ -92,10 +92,16 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     Output.SelectedFolder = request.SelectedFolder;
     db_.ForgetTablesIfChanged();
     NothingRead = false;
-    if (!IsPlaylistAction(request.Action))
-        loader_.ReadTables();
     std::unique_ptr<DAORecordset> ids;
-    if (!openIds(request, ids)) {
+    if (request.Action == TAction::AllAlbums)
+        loader_.ReadTables();
+    else if (!IsPlaylistAction(request.Action) && openIds(request, ids))
+        loader_.ReadTablesFor(idsAhead(*ids, QStringLiteral("AlbumID")));
+    struct ReleaseTables {
+        TRunLoader& loader;
+        ~ReleaseTables() { loader.ReleaseTables(); }
+    } releaseTables{loader_};
+    if (!ids && !openIds(request, ids)) {
         NothingRead = true;
         reportUnreadIds(request.Action);
         return false;
