@@ -11,9 +11,10 @@
 # --tracks and --playlists give catalogues of another shape: about N tracks
 # an album, N playlists in all. --mapped also times runs 2 to 4 on the same
 # catalogue written with "D:\Music" paths and a rule mapping them to the
-# audio folder. Generated catalogues are kept in the data folder and reused.
-# Everything runs on a private session bus with its own home folder and
-# registry hive.
+# audio folder. Selection runs (1, 10 and 200 albums, 10 playlists) are timed
+# twice on the unchanged file, against the start-up floor. Generated
+# catalogues are kept in the data folder and reused. Everything runs on a
+# private session bus with its own home folder and registry hive.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -102,9 +103,9 @@ host_owned() {
         org.freedesktop.DBus.NameHasOwner string:CATraxx.DataServer 2>/dev/null | grep -q 'boolean true'
 }
 
-# start_host CATALOGUE AUDIO: the stand-in host under /usr/bin/time, so its peak memory is known.
+# start_host CATALOGUE AUDIO [SELECTION]: the stand-in host under /usr/bin/time, so its peak memory is known.
 start_host() {
-    /usr/bin/time -f '%e %M' -o "$work/host.time" "$host_bin" --database "$1" --audio-folder "$2" \
+    /usr/bin/time -f '%e %M' -o "$work/host.time" "$host_bin" --database "$1" --audio-folder "$2" ${3:+--selected "$3"} \
         >"$work/host.log" 2>&1 &
     host_pid=$!
     for _ in $(seq 200); do host_owned && return 0; sleep 0.05; done
@@ -211,6 +212,28 @@ window_run() {  # window_run CATALOGUE AUDIO
     stop_host
 }
 
+# A selection of COUNT records of TABLE spread over the catalogue: "Album,4,9,..".
+selection_of() {  # selection_of CATALOGUE TABLE COUNT
+    mdb-export -H "$1" "$2" | cut -d, -f1 | sort -n |
+        awk -v n="$3" -v t="$2" '{ id[NR] = $1 } END { s = t; step = NR / n; if (step < 1) step = 1
+            for (i = 0; i < n && int(1 + i * step) <= NR; i++) s = s "," id[int(1 + i * step)]; print s }'
+}
+
+# Selection runs into one folder with absolute paths; the albums' runs read
+# the catalogue themselves, the playlists' through the host as the user's do.
+selection_run() {  # selection_run KIND CATALOGUE AUDIO SELECTION OUTFILE
+    rm -rf "$work/out-sel" && mkdir -p "$work/out-sel"
+    local common=(--folder "$work/out-sel" --name chosen --path absolute --overwrite)
+    if [ "$1" = albums ]; then
+        start_host "$2" "$3"
+        measure "$5" "$run_bin" --database "$2" --selected "$4" --action selected-albums "${common[@]}"
+    else
+        start_host "$2" "$3" "$4"
+        measure "$5" "$run_bin" --action selected-playlists "${common[@]}"
+    fi
+    stop_host
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # ---- the benchmark --------------------------------------------------------
@@ -288,6 +311,20 @@ for n in $sizes; do
             echo "$n,$r-mapped,$last_time,$last_kb,$host_kb,$local_t,$(ratio "$last_time" "$local_t"),$bytes,," >>"$csv"
         done
     fi
+    for sel in "albums 1" "albums 10" "albums 200" "playlists 10"; do
+        read -r kind count <<<"$sel"
+        table=Album; [ "$kind" = playlists ] && table=Playlist
+        chosen=$(selection_of "$db" "$table" "$count")
+        for pass in first second; do
+            selection_run "$kind" "$db" "$audio" "$chosen" "$work/run-sel.out"
+            label="sel $count $kind, $pass run"
+            peak=$(( last_kb > host_kb ? last_kb : host_kb ))
+            printf '%-7s %-34s %9s %9s %7s %9s %9s\n' "$n" "$label" "$last_time" "$floor_counts" \
+                "$(ratio "$last_time" "$floor_counts")" "$((peak / 1024))" "$(ratio "$((peak * 1024))" "$bytes")" |
+                tee -a "$work/table"
+            echo "$n,sel-$kind-$count-$pass,$last_time,$last_kb,$host_kb,$floor_counts,$(ratio "$last_time" "$floor_counts"),$bytes,," >>"$csv"
+        done
+    done
     bus_calls "$db" "$audio"
     read -r bus_first bus_rest bus_count <<<"$bus_times"
     bus_lines+=("$(printf '%-7s the host reads the catalogue (first call) %.2f s, then %s calls take %.2f s' \
@@ -318,7 +355,7 @@ if [ -n "$mapped" ]; then
     printf '  %s\n' "${mapped_lines[@]}"
 fi
 echo
-echo "floors: mdb-export of the tables each run reads (run 1: Album and Playlist only);"
+echo "floors: mdb-export of the tables each run reads (run 1 and the selection runs: Album and Playlist only);"
 echo "        runs 3 and 4 add cp -n of the audio files they copy into one folder."
 for r in 1 2 3 4; do echo "  run $r reads: ${tables[$r]}"; done
 echo "figures kept in $csv"
