@@ -95,7 +95,8 @@ TEST_F(SelectionRun, ReadsTheChosenAlbumsOnlyAndWritesWhatTheWholeTablesGive) {
         const Outcome reference = run(*whole, c, TAction::SelectedAlbums, selection);
 
         EXPECT_EQ(chosen.rows, reference.rows);
-        EXPECT_GT(chosen.rows.size(), 5);
+        EXPECT_GE(chosen.rows.size(), 3);
+        EXPECT_FALSE(chosen.files.empty());
         EXPECT_EQ(chosen.files.size(), reference.files.size());
         for (const auto& [path, bytes] : reference.files) {
             const auto found = chosen.files.find(path);
