@@ -2,6 +2,7 @@
 
 #include "platform/PathForms.h"
 #include "platform/ShellFileOps.h"
+#include "playlist/PlaylistNames.h"
 #include "util/ZEMfunctions.h"
 
 #include <QDir>
@@ -34,8 +35,9 @@ bool isRegularSource(const QString& trackPath) {
 
 }  // namespace
 
-TAudioCopier::TAudioCopier(const QString& folder)
-    : folder_(folder), folderPrefix_(platform::joinHostPath(folder, QString())), worker_([this] { work(); }) {}
+TAudioCopier::TAudioCopier(const QString& folder, bool asciiNames)
+    : folder_(folder), folderPrefix_(platform::joinHostPath(folder, QString())), asciiNames_(asciiNames),
+      worker_([this] { work(); }) {}
 
 TAudioCopier::~TAudioCopier() {
     handOver();
@@ -106,15 +108,27 @@ void TAudioCopier::listFolder() {
         present_.insert(name.toCaseFolded());
 }
 
+// A copy under a name of its own (its ASCII form).
+TAudioCopier::Outcome TAudioCopier::copyUnderName(const QString& trackPath, const QString& name) {
+    const QString target = folderPrefix_ + name;
+    const bool copied = !QFileInfo(target).isFile() && platform::shellCopy(trackPath, target) == platform::ShellResult::Ok;
+    if (copied || QFileInfo(target).isFile())
+        present_.insert(name.toCaseFolded());
+    return copied ? Outcome::Copied : Outcome::NotCopied;
+}
+
 TAudioCopier::Outcome TAudioCopier::copyOne(const QString& trackPath) {
     if (!listed_)
         listFolder();
-    const QString name = platform::fileNamePart(trackPath);
+    const QString sourceName = platform::fileNamePart(trackPath);
+    const QString name = asciiNames_ ? AsciiFolded(sourceName) : sourceName;
     const QString key = name.toCaseFolded();
     if (present_.contains(key))
         return Outcome::NotCopied;
     if (!isRegularSource(trackPath))
         return missing_.insert(trackPath.toCaseFolded()) ? Outcome::NotFound : Outcome::NotCopied;
+    if (name != sourceName)
+        return copyUnderName(trackPath, name);
     // Most names are still free: the copy is tried first, and the name is
     // looked at only when it turns out to be taken. This holds when the copy
     // keeps the name the folder is checked for.

@@ -14,12 +14,15 @@
 
 class TAudioCopier {
 public:
-    explicit TAudioCopier(const QString& folder);
+    // With `asciiNames` the copies get their names folded to ASCII (é -> e),
+    // as the playlist's lines name them for readers that know no other characters.
+    explicit TAudioCopier(const QString& folder, bool asciiNames = false);
     ~TAudioCopier();
     TAudioCopier(const TAudioCopier&) = delete;
     TAudioCopier& operator=(const TAudioCopier&) = delete;
 
     const QString& Folder() const { return folder_; }
+    bool AsciiNames() const { return asciiNames_; }
     // Queues the copy of a track's file into the folder, unless a file of its
     // name, in any letter case, is already there when its turn comes. Only a
     // regular file (or a link to one) is copied. Waits while many are queued.
@@ -34,10 +37,12 @@ private:
     void handOver();
     void work();
     Outcome copyOne(const QString& trackPath);
+    Outcome copyUnderName(const QString& trackPath, const QString& name);
     void listFolder();
 
     const QString folder_;
     const QString folderPrefix_;  // the folder with its separator, for the names in it
+    const bool asciiNames_;
     std::vector<QString> pending_;  // asked for, not yet queued; the caller's thread only
     std::mutex mutex_;
     std::condition_variable work_;  // something queued, or quitting

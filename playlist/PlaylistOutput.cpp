@@ -1,7 +1,11 @@
 #include "playlist/PlaylistOutput.h"
 
 #include "playlist/AudioCopier.h"
+#include "catalogue/TrackDetails.h"
 #include "catalogue/ZEM_classes.h"
+#include "playlist/PlaylistNames.h"
+#include "playlist/PlaylistPaths.h"
+#include "playlist/PlaylistWriter.h"
 #include "platform/PathForms.h"
 #include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
@@ -10,6 +14,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <cassert>
 
 namespace {
 
@@ -57,6 +62,18 @@ QString windowsRoot(const QString& path) {
     return (share < 0 ? path : path.left(share)) + QLatin1Char('\\');
 }
 
+// Files this program wrote in a format declaring no encoding of its own are
+// read as it would have written them: ANSI without a mark, unless the text is
+// UTF-8 (written by another program).
+TMissingMark missingMarkOf(TPlaylistFormat format) {
+    return format == TPlaylistFormat::M3u || format == TPlaylistFormat::ExtM3u ? TMissingMark::Utf8OrWindows1252
+                                                                                 : TMissingMark::Utf8;
+}
+
+bool namesCover(TPlaylistFormat format) {
+    return format == TPlaylistFormat::ExtM3u || format == TPlaylistFormat::M3u8 || format == TPlaylistFormat::Xspf;
+}
+
 }  // namespace
 
 TPlaylistOutput::TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}
@@ -96,12 +113,37 @@ void TPlaylistOutput::ResetCounters() {
 
 void TPlaylistOutput::clearLines() {
     TrackList.clear();
+    Entries.clear();
     foldedLines_.clear();
+    coverAlbum_ = 0;
+    coverSource_.clear();
+}
+
+// The designed name unless a template is chosen; a name too long for the
+// file system is cut either way, since it could not be written at all.
+QString TPlaylistOutput::playlistFileName(const QString& designedName, const QString& nameForTemplate,
+                                          const TAlbumItem* album, const QString& albumArtist) const {
+    const QString extension = FormatExtension(Choices.Format);
+    if (Choices.NameTemplate.isEmpty())
+        return CutToFileNameLimit(designedName, extension) + extension;
+    TNameFields fields;
+    fields.Playlist = nameForTemplate;
+    if (album) {
+        fields.Artist = albumArtist.isEmpty() ? album->Artist() : albumArtist;
+        fields.Title = album->Title();
+        fields.Year = album->Released().left(4);
+        fields.AlbumID = album->AlbumID();
+    }
+    QString name = ExpandNameTemplate(Choices.NameTemplate, fields);
+    if (Choices.AsciiFold)
+        name = AsciiFolded(name);
+    return SafePlaylistName(name, extension, Choices.WindowsSafeNames) + extension;
 }
 
 void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
-    M3UFileName = platform::joinHostPath(SelectedFolder, fileNameBoxText + QStringLiteral(".m3u"));
+    playlistName_ = fileNameBoxText;
+    M3UFileName = platform::joinHostPath(SelectedFolder, playlistFileName(fileNameBoxText, fileNameBoxText, nullptr, {}));
     const QFileInfo existing(M3UFileName);
     // Looked at, never opened: a FIFO of that name would hold the run.
     if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
@@ -110,31 +152,116 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     clearLines();
     if (!AppendMode)
         return;
-    TrackList = SplitLines(DecodeByMark(readWholeFile(M3UFileName), TMissingMark::Utf8OrWindows1252));
-    for (const QString& line : TrackList)
-        foldedLines_.insert(foldedKey(line));
+    const QString text = DecodeByMark(readWholeFile(M3UFileName), missingMarkOf(Choices.Format));
+    QList<TPlaylistEntry> entries;
+    try {
+        entries = WriterFor(Choices.Format)->Read(text);
+    } catch (const std::exception& e) {
+        throw PlaylistFileError(M3UFileName, QString::fromUtf8(e.what()));
+    }
+    for (const TPlaylistEntry& entry : std::as_const(entries)) {
+        TrackList << entry.Line;
+        Entries << entry;
+        foldedLines_.insert(foldedKey(entry.Line));
+    }
 }
 
-void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder) {
+void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder,
+                                             const QString& albumArtist) {
     TracksAdded = 0;
-    M3UFileName = platform::joinHostPath(albumFolder, SafeFileName(album.Title()) + QStringLiteral(".m3u"));
+    playlistName_ = album.Title();
+    M3UFileName = platform::joinHostPath(albumFolder,
+                                         playlistFileName(SafeFileName(album.Title()), album.Title(), &album, albumArtist));
     clearLines();
 }
 
 void TPlaylistOutput::AddTrackLine(const QString& line) {
-    if (!foldedLines_.insert(foldedKey(line))) {
+    TPlaylistEntry entry;
+    entry.Line = line;
+    addEntry(entry);
+}
+
+void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
+    if (!foldedLines_.insert(foldedKey(entry.Line))) {
         ++DuplicateTracks;
         return;
     }
-    TrackList.append(line);
+    TrackList.append(entry.Line);
+    Entries.append(entry);
+    assert(Entries.size() == TrackList.size());
     ++TracksAdded;
 }
 
+bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const TTrackDetails* details) {
+    const TPlaylistPaths paths(Choices, bareNames);
+    const QString playlistFolder = QFileInfo(platform::folderPart(M3UFileName)).absoluteFilePath();
+    const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder);
+    if (line.fullPathInstead)
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("No relative path; full path written for"),
+                               trackPath);
+    TPlaylistEntry entry;
+    entry.Line = line.text;
+    if (details) {
+        entry.Title = details->Title;
+        entry.Artist = details->Artist;
+        entry.Seconds = details->Seconds;
+        entry.TrackNo = details->TrackNo;
+        entry.AlbumID = details->AlbumID;
+        entry.Album = details->Album;
+        entry.AlbumArtist = details->AlbumArtist;
+        entry.Genre = details->Genre;
+    }
+    addEntry(entry);
+    return paths.CopiesAudio();
+}
+
+void TPlaylistOutput::SetAlbumCover(int AlbumID, const QString& pictureFile) {
+    if (!namesCover(Choices.Format) || pictureFile.isEmpty())
+        return;
+    coverAlbum_ = AlbumID;
+    coverSource_ = pictureFile;
+}
+
+QString TPlaylistOutput::CoverFileName(const QString& playlistFile, const QString& pictureFile) {
+    const QString playlistName = platform::fileNamePart(playlistFile);
+    const qsizetype dot = playlistName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? playlistName.left(dot) : playlistName;
+    const QString extension = QLatin1Char('.') + QFileInfo(pictureFile).suffix().toLower();
+    return platform::joinHostPath(platform::folderPart(playlistFile), CutToFileNameLimit(base, extension) + extension);
+}
+
+// The cover goes beside the playlist when all its entries are of the album
+// whose picture the run gave; its line as the playlist names it, else "".
+QString TPlaylistOutput::writeCover() {
+    if (coverSource_.isEmpty() || Entries.isEmpty())
+        return QString();
+    for (const TPlaylistEntry& entry : std::as_const(Entries))
+        if (entry.AlbumID != coverAlbum_)
+            return QString();
+    QByteArray picture;
+    QString error;
+    const QString cover = CoverFileName(M3UFileName, coverSource_);
+    if (!ReadFileContents(coverSource_, picture, error) || !ReplaceFileContents(cover, picture, error)) {
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("Failed to write cover ") + cover + QStringLiteral(": ") + error, QString());
+        return QString();
+    }
+    // Beside the playlist its bare name is the relative path in every form but full paths.
+    const TPlaylistPaths paths(Choices, Choices.PathStyle != TPathStyle::FullPaths);
+    return paths.LineFor(cover, QFileInfo(platform::folderPart(M3UFileName)).absoluteFilePath()).text;
+}
+
+QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {
+    const std::unique_ptr<TPlaylistWriter> writer = WriterFor(Choices.Format);
+    const TPlaylistDocument document{playlistName_, Entries};
+    return writer->Encode(writer->Text(document, LineEndText(Choices.LineEnd)), encoding, Choices.ByteOrderMark);
+}
+
 void TPlaylistOutput::CopyAudioFile(const QString& trackPath) {
-    if (copier_ && copier_->Folder() != SelectedFolder)
+    if (copier_ && (copier_->Folder() != SelectedFolder || copier_->AsciiNames() != Choices.AsciiFold))
         finishCopies();
     if (!copier_)
-        copier_ = std::make_unique<TAudioCopier>(SelectedFolder);
+        copier_ = std::make_unique<TAudioCopier>(SelectedFolder, Choices.AsciiFold);
     copier_->Copy(trackPath);
 }
 
@@ -150,8 +277,11 @@ void TPlaylistOutput::SavePlaylistFile() {
     finishCopies();
     if (platform::isWindowsFormPath(M3UFileName))
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
+    const QString cover = writeCover();
+    if (!cover.isEmpty())
+        for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
     QString error;
-    if (!ReplaceFileContents(M3UFileName, EncodePlaylist(TrackList, reporter_.OutputEncoding()), error))
+    if (!ReplaceFileContents(M3UFileName, EncodedFile(reporter_.OutputEncoding()), error))
         throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);
 }

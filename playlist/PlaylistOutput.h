@@ -3,6 +3,8 @@
 // duplicate check, copying audio files into the selected folder, writing
 // the file in the chosen encoding and the summary rows.
 
+#include "playlist/PlaylistEntry.h"
+#include "playlist/PlaylistFormat.h"
 #include "playlist/RunReporter.h"
 #include "playlist/StringSet.h"
 #include "platform/PathMap.h"
@@ -13,6 +15,7 @@
 
 class TAlbumItem;
 class TAudioCopier;
+struct TTrackDetails;
 
 // A playlist file that cannot be read or written; the message says which and why.
 class PlaylistFileError : public std::runtime_error {
@@ -35,6 +38,10 @@ public:
     QString SelectedFolder;
     QString M3UFileName;
     QStringList TrackList;
+    // The entries behind the lines, one for each line of TrackList.
+    QList<TPlaylistEntry> Entries;
+    // Format, path form, line ends and file name; the defaults are the designed output.
+    TPlaylistChoices Choices;
     bool AppendMode = false;
     int TracksAdded = 0;
     int DuplicateTracks = 0;
@@ -49,8 +56,17 @@ public:
     // existing one and loads it. Throws PlaylistFileError when it cannot be read.
     void OpenPlaylistFile(const QString& fileNameBoxText);
     // Album-folder output: the file is the album's title in the album's folder.
-    void StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder);
+    // `albumArtist` fills the name template's artist field.
+    void StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder,
+                                const QString& albumArtist = QString());
     void AddTrackLine(const QString& line);
+    // The line of a track's file in the chosen path form (`bareNames` is the
+    // run's path option), with what the catalogue knows of the track. Returns
+    // whether the audio file goes beside the playlist.
+    bool AddTrack(const QString& trackPath, bool bareNames, const TTrackDetails* details);
+    // The album's picture becomes the playlist's cover when every entry is of
+    // that album and the format names a cover.
+    void SetAlbumCover(int AlbumID, const QString& pictureFile);
     // Copies the track's file into the selected folder unless a file of its
     // name is there. The copies run in the background; FilesCopied counts
     // them once the file is saved, reported or released.
@@ -72,13 +88,25 @@ public:
     static QString SafeFileName(const QString& title);
     // Encoded file content: mark, then every line with CR LF.
     static QByteArray EncodePlaylist(const QStringList& lines, TOutputEncoding encoding);
+    // The file's bytes in the chosen format.
+    QByteArray EncodedFile(TOutputEncoding encoding) const;
+    // The file name of the cover written beside a playlist: the playlist's
+    // own name with the picture's extension.
+    static QString CoverFileName(const QString& playlistFile, const QString& pictureFile);
 
 private:
     void clearLines();
+    void addEntry(const TPlaylistEntry& entry);
+    QString playlistFileName(const QString& designedName, const QString& nameForTemplate,
+                             const TAlbumItem* album, const QString& albumArtist) const;
+    QString writeCover();
     void finishCopies();
     bool namesNoFile(const QString& line, const QString& playlistFolder);
     TRunReporter& reporter_;
     TStringSet foldedLines_;
     std::unique_ptr<TAudioCopier> copier_;
     QStringList unmappedRoots_;  // in the order they were met
+    QString playlistName_;
+    int coverAlbum_ = 0;
+    QString coverSource_;
 };

@@ -92,6 +92,13 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     Output.SelectedFolder = request.SelectedFolder;
     db_.ForgetTablesIfChanged();
     NothingRead = false;
+    Output.Choices = request.Playlist;
+    if (Output.Choices.PrefixFrom.isEmpty() && !Output.Choices.PrefixTo.isEmpty()) {
+        // A rewrite without its start stands for the catalogue's audio folder.
+        Output.Choices.PrefixFrom = folders_.AudioFolder;
+        if (folders_.AudioFolder.isEmpty())
+            Output.Choices.PrefixTo.clear();
+    }
     std::unique_ptr<DAORecordset> ids;
     if (request.Action == TAction::AllAlbums)
         loader_.ReadTables();
@@ -219,8 +226,8 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
         return false;
     }
     const bool albumFolderOutput = Output.SelectedFolder.isEmpty();
+    QString folder;
     if (albumFolderOutput) {
-        QString folder;
         try {
             GetAlbumFolder(db_, AlbumID, folder, folders_);
         } catch (const std::exception&) {
@@ -231,12 +238,29 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
                                    QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
             return false;
         }
-        Output.StartAlbumPlaylistFile(album, localPath(folder));
     }
+    readAlbumDetails(album);
+    if (albumFolderOutput)
+        Output.StartAlbumPlaylistFile(album, localPath(folder), albumArtist_);
+    if (Output.Choices.WantsTrackDetails())
+        Output.SetAlbumCover(AlbumID, album.ImageFn());
     walkTracks(AlbumID, *tracks);
     if (albumFolderOutput)
         saveAlbumFile(AlbumID);
     return true;
+}
+
+// Titles, artists and times for extended formats, and the album's artist
+// for a file-name template; the designed output reads none of them.
+void TProcessingRun::readAlbumDetails(const TAlbumItem& album) {
+    albumDetails_.clear();
+    albumArtist_.clear();
+    if (Output.Choices.WantsTrackDetails() && !ReadAlbumTrackDetails(db_, album.AlbumID(), albumDetails_))
+        albumDetails_.clear();
+    if (!albumDetails_.isEmpty())
+        albumArtist_ = albumDetails_.cbegin()->AlbumArtist;
+    else if (!Output.Choices.NameTemplate.isEmpty())
+        albumArtist_ = GetAlbumArtists(db_, album.AlbumID(), QStringLiteral(",&"));
 }
 
 bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
@@ -255,8 +279,10 @@ bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
                                    QString());
         } else {
             const QString local = localPath(audioFilename);
-            Output.AddTrackLine(trackLine(audioFilename, local));
-            if (selectedFolder && reporter_.RelativePath())
+            const auto found = albumDetails_.constFind(trackId);
+            const bool copies = Output.AddTrack(hostPaths_ ? audioFilename : local, reporter_.RelativePath(),
+                                                found == albumDetails_.constEnd() ? nullptr : &*found);
+            if (selectedFolder && copies)
                 Output.CopyAudioFile(local);
         }
         tracks.MoveNext();
@@ -451,13 +477,15 @@ void TProcessingRun::discardExport(const QString& asked, const QString& returned
 }
 
 void TProcessingRun::addExportLines(const QStringList& lines) {
+    const bool details = Output.Choices.WantsTrackDetails();
+    if (details && !trackFinder_)
+        trackFinder_ = std::make_unique<TTrackFinder>(db_, folders_);
     for (const QString& line : lines) {
         const QString local = localPath(line);
-        Output.AddTrackLine(trackLine(line, local));
-        Output.CopyAudioFile(local);
+        const std::optional<TTrackDetails> found = details ? trackFinder_->Find(line) : std::nullopt;
+        const bool copies = Output.AddTrack(hostPaths_ ? line : local, reporter_.RelativePath(), found ? &*found : nullptr);
+        // The designed run copies every file of a catalogue playlist, whatever its path option.
+        if (copies || Output.Choices.PathStyle == TPathStyle::FromRun)
+            Output.CopyAudioFile(local);
     }
-}
-
-QString TProcessingRun::trackLine(const QString& hostPath, const QString& local) const {
-    return TPlaylistOutput::TrackLine(hostPaths_ ? hostPath : local, reporter_.RelativePath());
 }

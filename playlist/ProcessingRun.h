@@ -6,6 +6,7 @@
 
 #include "catalogue/CataloguePlaylists.h"
 #include "catalogue/RunLoader.h"
+#include "catalogue/TrackDetails.h"
 #include "catalogue/ZEMsql.h"
 #include "host/PlaylistExportHost.h"
 #include "playlist/PlaylistOutput.h"
@@ -26,6 +27,7 @@ struct TRunRequest {
     // Playlist actions without a host: the catalogue file whose playlists
     // are read as the host exports them; "": the host exports them.
     QString PlaylistsFromFile;
+    TPlaylistChoices Playlist;  // format, path form, line ends, name
 };
 
 class TProcessingRun {
@@ -59,6 +61,7 @@ private:
     // Calls `process` for the ID of every row; false when the user stopped the run.
     bool walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process);
     void finishWalking();
+    void readAlbumDetails(const TAlbumItem& album);
     bool walkTracks(int AlbumID, DAORecordset& tracks);
     void saveAlbumFile(int AlbumID);
     // A host export asked for: the file it goes to, and the call (or why it
@@ -80,8 +83,6 @@ private:
     void addExportLines(const QStringList& lines);
     // The file a host path names on this machine (the path itself when no rule maps it).
     QString localPath(const QString& hostPath) const { return LocalFilePath(folders_, hostPath); }
-    // The playlist line of a track: its local path, or with HostPaths the host's own.
-    QString trackLine(const QString& hostPath, const QString& local) const;
 
     DAODatabase& db_;
     TPlaylistExportHost* server_;
@@ -94,4 +95,9 @@ private:
     qsizetype nextPlaylist_ = 0;
     std::deque<PlaylistExport> exportsAhead_;
     std::unique_ptr<TCataloguePlaylists> playlistsFile_;
+    // What extended formats tell of each track: read per album, or found by
+    // the audio file for a host export's lines.
+    QHash<int, TTrackDetails> albumDetails_;
+    QString albumArtist_;
+    std::unique_ptr<TTrackFinder> trackFinder_;
 };

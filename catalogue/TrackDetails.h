@@ -1,0 +1,46 @@
+#pragma once
+// What a playlist entry can tell of its track beyond the file: title, artist
+// text, playing time, track number and the album's title, artist and genre.
+// Read per album for album runs, and for catalogue playlists (whose host
+// export gives only paths) found by the track's audio file.
+
+#include "catalogue/ZEMsql.h"
+
+#include <QHash>
+#include <optional>
+
+struct TTrackDetails {
+    int TrackID = 0;
+    int AlbumID = 0;
+    QString Title;
+    QString Artist;  // the track's artists, else the album's
+    int Seconds = -1;
+    int TrackNo = -1;
+    QString Album;
+    QString AlbumArtist;
+    QString Genre;
+};
+
+// The tracks of one album by track ID, with their artist texts joined as
+// LoadTrack joins them. False when a statement cannot be run.
+bool ReadAlbumTrackDetails(DAODatabase& CATdatabase, int AlbumID, QHash<int, TTrackDetails>& Details);
+
+// Finds a track by its audio file's path as the host exports it. The
+// catalogue's audio links are read at the first lookup; the same path with
+// other separators or another case (the host runs on Windows) is the same file.
+class TTrackFinder {
+public:
+    TTrackFinder(DAODatabase& db, const TCatalogueFolders& folders) : db_(db), folders_(folders) {}
+    std::optional<TTrackDetails> Find(const QString& audioPath);
+
+private:
+    void read();
+    static QString keyOf(const QString& path);
+
+    DAODatabase& db_;
+    TCatalogueFolders folders_;
+    bool read_ = false;
+    QHash<QString, int> trackByPath_;
+    QHash<int, TTrackDetails> tracks_;  // without artists until found
+    QHash<int, QString> albumArtists_;
+};

@@ -1,0 +1,25 @@
+#include "playlist/PlaylistWriter.h"
+
+QString TM3uWriter::Text(const TPlaylistDocument& playlist, const QString& lineEnd) const {
+    QString text;
+    for (const TPlaylistEntry& entry : playlist.Entries) {
+        text += entry.Line;
+        text += lineEnd;
+    }
+    return text;
+}
+
+// Every line is an entry, as the designed append reads an existing file.
+QList<TPlaylistEntry> TM3uWriter::Read(const QString& text) const {
+    QList<TPlaylistEntry> entries;
+    for (const QString& line : SplitLines(text)) {
+        TPlaylistEntry entry;
+        entry.Line = line;
+        entries << entry;
+    }
+    return entries;
+}
+
+QByteArray TM3uWriter::Encode(const QString& text, TOutputEncoding encoding, bool byteOrderMark) const {
+    return (byteOrderMark ? ByteOrderMark(encoding) : QByteArray()) + EncodeText(text, encoding);
+}
