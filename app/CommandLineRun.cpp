@@ -124,7 +124,8 @@ QString CommandLineHelp() {
         "  --map 'HOST=LOCAL'     map host paths starting with HOST to the local folder LOCAL,\n"
         "                         e.g. --map 'D:\\Music\\=/srv/music'; repeatable, before the stored rules\n"
         "  --no-wine-drives       do not take the Wine prefix's drive letters as rules\n"
-        "  --host-paths           absolute lines keep the host's paths instead of the local files\n"
+        "  --host-paths           absolute lines keep the host's paths instead of the local files\n") +
+            PlaylistOptionsHelp() + QStringLiteral(
         "  --counts-only          print the six counts the window shows at start (one line each:\n"
         "                         action, tab, count) and write nothing; no --action needed\n"
         "  --help                 this text\n"
@@ -165,9 +166,12 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
             if (!value(o.Name) || o.Name.isEmpty())
                 return QStringLiteral("--name needs a playlist name");
         } else if (arg == "--path") {
-            if (!value(v) || (v != "relative" && v != "absolute"))
-                return QStringLiteral("--path needs relative or absolute");
+            if (!value(v) || (v != "relative" && v != "absolute" && v != "from-playlist"))
+                return QStringLiteral("--path needs relative, absolute or from-playlist");
+            o.Playlist.FromPlaylist = v == "from-playlist";
             o.Relative = v == "relative";
+            if (!o.Playlist.FromPlaylist)
+                o.Playlist.PathStyle = o.Relative ? TPathStyle::BareNames : TPathStyle::FullPaths;
         } else if (arg == "--encoding") {
             TOutputEncoding e;
             if (!value(v) || !EncodingForName(v, e))
@@ -196,9 +200,15 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
                 return QStringLiteral("--selected needs a selection text");
             selectedGiven = true;
         } else {
-            return QStringLiteral("unknown argument: ") + arg;
+            QString error;
+            if (!TakePlaylistOption(arg, value, o.Playlist, error))
+                return QStringLiteral("unknown argument: ") + arg;
+            if (!error.isEmpty())
+                return error;
         }
     }
+    if (o.Playlist.ListProfiles())
+        return QString();
     if (o.CountsOnly)
         return actionGiven || folderGiven || albumFoldersGiven || !o.Name.isEmpty()
                    ? QStringLiteral("--counts-only takes no action or output options")
@@ -264,10 +274,15 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     TRunRequest request;
     request.Action = o.Action;
     request.SelectionList = selection.SelectionList;
+    std::optional<TOutputEncoding> profileEncoding;
+    QString error;
+    if (!ResolvePlaylistChoices(o.Playlist, *dm.ProgramIni, request.Playlist, profileEncoding, error))
+        return cannotStart(error, QStringLiteral("Nothing was changed."));
     if (!o.AlbumFolders) {
         request.SelectedFolder = o.Folder;
         request.M3uFilename = o.Name;
-        const QString target = QDir(o.Folder).filePath(o.Name + QStringLiteral(".m3u"));
+        const QString target =
+            QDir(o.Folder).filePath(TPlaylistOutput::PlaylistFileName(request.Playlist, o.Name, o.Name));
         const QFileInfo existing(target);
         if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
             return cannotStart(target + QStringLiteral(" is not a regular file."),
@@ -277,8 +292,8 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
                                QStringLiteral("Say --append or --overwrite; nothing was changed."));
     }
     request.TotalToProcess = counts[o.Action];
-    const TOutputEncoding encoding = o.Encoding.value_or(
-        EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4)));
+    const TOutputEncoding encoding = o.Encoding.value_or(profileEncoding.value_or(
+        EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4))));
     TConsoleReporter reporter(o, encoding);
     platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
     paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
@@ -303,6 +318,10 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
     dm.LogMode = dm.ProgramIni->ReadBool(QString(), QStringLiteral("LogMode"), false);
     if (!dm.RegistryRecoveryNote.isEmpty())
         dm.WriteToLog(QStringLiteral("zemlisto-run"), dm.RegistryRecoveryNote);  // and on standard error
+    if (o.Playlist.ListProfiles()) {
+        std::fputs(qPrintable(ProfileListText(*dm.ProgramIni)), stdout);
+        return kExitOk;
+    }
 
     QString selectedRecords = o.Selected;
     if (o.Database.isEmpty()) {

@@ -3,6 +3,7 @@
 // benchmarks. It drives the same data module and run classes as the window.
 
 #include "platform/PathMap.h"
+#include "app/PlaylistOptions.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
@@ -25,6 +26,7 @@ struct TCommandLineOptions {
     QList<platform::PathRule> Map;  // --map rules, before the stored ones
     bool NoWineDrives = false;
     bool HostPaths = false;  // absolute lines keep the host's form
+    TPlaylistOptionValues Playlist;  // format, path form, profile, ...
 };
 
 // Parses the arguments (without the program name). Returns "" and fills

@@ -7,6 +7,7 @@
 #include "dialogs/uFolderDialog.h"
 #include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
+#include "playlist/TargetProfiles.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
 #include "util/ZEMdesktop.h"
@@ -646,6 +647,7 @@ void TFrmMain::btnStartClick() {
         request.M3uFilename = edM3uFilename->text();
         request.SelectionList = Selection.SelectionList;
         request.TotalToProcess = TotalToProcess = Counts[*action];
+        request.Playlist = ReadPlaylistSettings(*DM->ProgramIni).Choices;
         TCatalogueFolders folders;
         folders.AudioFolder = DM->CATinformation.AudioFolder;
         folders.ImageFolder = DM->CATinformation.ImageFolder;

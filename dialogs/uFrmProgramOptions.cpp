@@ -2,6 +2,7 @@
 
 #include "app/uDataModule.h"
 #include "dialogs/DialogSupport.h"
+#include "dialogs/PlaylistOptionsPanel.h"
 #include "dialogs/uFrmUpdateInfo.h"
 #include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
@@ -102,6 +105,7 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
     Officepager->addTab(pagLogOptions, QStringLiteral("Log Options"));
     Officepager->addTab(pagWebUpdate, QStringLiteral("WebUpdate"));
     buildOptionsPage();
+    buildPlaylistPanel();
     buildLogPage();
     buildWebUpdatePage();
     buildActionPanel();
@@ -237,6 +241,25 @@ void TFrmProgramOptions::ShowTestResult() {
     lblTestResult->setText(DescribeMappedPath(*platform::MakePathMap({}, PathSettings()), typed));
 }
 
+void TFrmProgramOptions::buildPlaylistPanel() {
+    QFrame* panel = MakeTitledPanel(pagOptions, QStringLiteral("paOptions"), QStringLiteral("Options"),
+                                    QRect(8, 8, kPanelWidth, 190));
+    paPlaylistTarget = new TPlaylistOptionsPanel(panel, AllProfiles(*DM->ProgramIni));
+    paPlaylistTarget->setGeometry(9, 28, kPanelWidth - 18, 158);
+    connect(paPlaylistTarget, &TPlaylistOptionsPanel::saveProfileClicked, this, &TFrmProgramOptions::btnSaveProfileClick);
+}
+
+void TFrmProgramOptions::btnSaveProfileClick() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Save profile"), QStringLiteral("Profile name"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (!ok || name.trimmed().isEmpty())
+        return;
+    if (!paPlaylistTarget->SaveAs(*DM->ProgramIni, name))
+        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("The profile was not saved."),
+                    QStringLiteral("A built-in profile has that name, or the name holds a \\."));
+}
+
 void TFrmProgramOptions::buildLogPage() {
     QFrame* panel = MakeTitledPanel(pagLogOptions, QStringLiteral("paLogOptions"), QStringLiteral("Log Options"),
                                     QRect(8, 8, kPanelWidth, 104));
@@ -313,6 +336,7 @@ void TFrmProgramOptions::FormShow() {
     edEveryDays->setText(QString::number(programOptions_.CheckDays));
     cbQuiet->setChecked(DM->GlobalOptions.DontTell);
     ShowPathSettings(platform::ReadPathMapSettings(*DM->ProgramIni));
+    paPlaylistTarget->Show(ReadPlaylistSettings(*DM->ProgramIni));
     Officepager->setCurrentWidget(pagOptions);
     btnCancel->setFocus();
 }
@@ -387,6 +411,16 @@ void TFrmProgramOptions::FormClose() {
     const platform::PathMapSettings paths = PathSettings();
     if (paths != platform::ReadPathMapSettings(*DM->ProgramIni))
         platform::WritePathMapSettings(*DM->ProgramIni, paths);
+    // Stored only when changed, so the designed settings are all that a
+    // dialog left as it was writes.
+    const TPlaylistSettings playlist = paPlaylistTarget->Settings();
+    if (playlist == ReadPlaylistSettings(*DM->ProgramIni))
+        return;
+    WritePlaylistSettings(*DM->ProgramIni, playlist);
+    // A profile's encoding is the main window's encoding box's choice.
+    if (QComboBox* encoding = mainWindow_ ? mainWindow_->findChild<QComboBox*>(QStringLiteral("cbEncoding")) : nullptr;
+        encoding && playlist.Encoding)
+        encoding->setCurrentIndex(int(*playlist.Encoding));
 }
 
 // ---------------------------------------------------------------- hover

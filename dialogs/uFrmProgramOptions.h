@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QTableWidget;
+class TPlaylistOptionsPanel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -93,6 +94,7 @@ public:
     void RemoveRule();
     void MoveRule(int by);
     void ShowTestResult();
+    TPlaylistOptionsPanel* paPlaylistTarget;
 
     static constexpr int kClientWidth = 321;
     static constexpr int kClientHeight = 397;
@@ -110,6 +112,8 @@ private:
     void buildLogPage();
     void buildWebUpdatePage();
     void buildActionPanel();
+    void buildPlaylistPanel();
+    void btnSaveProfileClick();
     void ShowLogSwitch();
 
     TProgramOptions& programOptions_;

@@ -121,8 +121,9 @@ void TPlaylistOutput::clearLines() {
 
 // The designed name unless a template is chosen; a name too long for the
 // file system is cut either way, since it could not be written at all.
-QString TPlaylistOutput::playlistFileName(const QString& designedName, const QString& nameForTemplate,
-                                          const TAlbumItem* album, const QString& albumArtist) const {
+QString TPlaylistOutput::PlaylistFileName(const TPlaylistChoices& Choices, const QString& designedName,
+                                          const QString& nameForTemplate, const TAlbumItem* album,
+                                          const QString& albumArtist) {
     const QString extension = FormatExtension(Choices.Format);
     if (Choices.NameTemplate.isEmpty())
         return CutToFileNameLimit(designedName, extension) + extension;
@@ -143,7 +144,7 @@ QString TPlaylistOutput::playlistFileName(const QString& designedName, const QSt
 void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
     playlistName_ = fileNameBoxText;
-    M3UFileName = platform::joinHostPath(SelectedFolder, playlistFileName(fileNameBoxText, fileNameBoxText, nullptr, {}));
+    M3UFileName = platform::joinHostPath(SelectedFolder, PlaylistFileName(Choices, fileNameBoxText, fileNameBoxText));
     const QFileInfo existing(M3UFileName);
     // Looked at, never opened: a FIFO of that name would hold the run.
     if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
@@ -171,7 +172,7 @@ void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QStr
     TracksAdded = 0;
     playlistName_ = album.Title();
     M3UFileName = platform::joinHostPath(albumFolder,
-                                         playlistFileName(SafeFileName(album.Title()), album.Title(), &album, albumArtist));
+                                         PlaylistFileName(Choices, SafeFileName(album.Title()), album.Title(), &album, albumArtist));
     clearLines();
 }
 
@@ -194,6 +195,11 @@ void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
 
 bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const TTrackDetails* details) {
     const TPlaylistPaths paths(Choices, bareNames);
+    // A track without an audio file gives the designed list an empty line;
+    // the other formats have no entry to name it by, and readers take an
+    // empty entry for the playlist's own folder.
+    if (trackPath.isEmpty() && Choices.Format != TPlaylistFormat::M3u)
+        return false;
     const QString playlistFolder = QFileInfo(platform::folderPart(M3UFileName)).absoluteFilePath();
     const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder);
     if (line.fullPathInstead)
@@ -241,7 +247,21 @@ QString TPlaylistOutput::writeCover() {
     QByteArray picture;
     QString error;
     const QString cover = CoverFileName(M3UFileName, coverSource_);
-    if (!ReadFileContents(coverSource_, picture, error) || !ReplaceFileContents(cover, picture, error)) {
+    if (!ReadFileContents(coverSource_, picture, error)) {
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("Failed to read cover ") + coverSource_ + QStringLiteral(": ") + error, QString());
+        return QString();
+    }
+    // A file of that name holding another picture (or anything else) is the
+    // user's: it is neither replaced nor named as the cover.
+    QByteArray existing;
+    QString ignored;
+    if (QFileInfo::exists(cover) && (!ReadFileContents(cover, existing, ignored) || existing != picture)) {
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("Cover not written; another file has its name"),
+                               cover);
+        return QString();
+    }
+    if (existing.isEmpty() && !ReplaceFileContents(cover, picture, error)) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to write cover ") + cover + QStringLiteral(": ") + error, QString());
         return QString();

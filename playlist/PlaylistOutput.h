@@ -88,6 +88,11 @@ public:
     static QString SafeFileName(const QString& title);
     // Encoded file content: mark, then every line with CR LF.
     static QByteArray EncodePlaylist(const QStringList& lines, TOutputEncoding encoding);
+    // The playlist's file name: the designed name (the album's title, or the
+    // name the run was given) unless the choices hold a template.
+    static QString PlaylistFileName(const TPlaylistChoices& choices, const QString& designedName,
+                                    const QString& nameForTemplate, const TAlbumItem* album = nullptr,
+                                    const QString& albumArtist = QString());
     // The file's bytes in the chosen format.
     QByteArray EncodedFile(TOutputEncoding encoding) const;
     // The file name of the cover written beside a playlist: the playlist's
@@ -97,8 +102,6 @@ public:
 private:
     void clearLines();
     void addEntry(const TPlaylistEntry& entry);
-    QString playlistFileName(const QString& designedName, const QString& nameForTemplate,
-                             const TAlbumItem* album, const QString& albumArtist) const;
     QString writeCover();
     void finishCopies();
     bool namesNoFile(const QString& line, const QString& playlistFolder);

@@ -40,6 +40,7 @@ struct TPlaylistSettings {
     QString Profile = kDefaultProfileName;
     TPlaylistChoices Choices;
     std::optional<TOutputEncoding> Encoding;
+    bool operator==(const TPlaylistSettings&) const = default;
 };
 TPlaylistSettings ReadPlaylistSettings(const platform::RegistryIniFile& ini);
 void WritePlaylistSettings(platform::RegistryIniFile& ini, const TPlaylistSettings& settings);

@@ -3,6 +3,7 @@
 
 #include "dialogs/DialogSupport.h"
 #include "dialogs/uFrmAbout.h"
+#include "dialogs/PlaylistOptionsPanel.h"
 #include "dialogs/uFrmProgramOptions.h"
 #include "dialogs/uFrmUpdateInfo.h"
 #include "tests/app/AppTestSupport.h"
@@ -10,6 +11,8 @@
 #include "util/ZEMfunctions.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDeadlineTimer>
 #include <QEnterEvent>
 #include <QLabel>
@@ -188,6 +191,44 @@ TEST_F(Options, PathRulesAreEditedTriedAndStored) {
     EXPECT_EQ(again->PathSettings(), expected);
     again->btnCancelClick();
     ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+}
+
+// The playlist target: a profile's choices shown, changed and stored.
+TEST_F(Options, APlaylistProfileIsShownChangedAndStored) {
+    QPointer<TFrmProgramOptions> dialog = open();
+    TPlaylistOptionsPanel* panel = dialog->paPlaylistTarget;
+    EXPECT_EQ(panel->cbProfile->currentText(), "Windows player") << "the designed output before any choice";
+    EXPECT_EQ(panel->cbFormat->currentText(), "m3u");
+    panel->cbProfile->setCurrentText("Media server (Navidrome, Jellyfin)");
+    EXPECT_EQ(panel->cbFormat->currentText(), "m3u8");
+    EXPECT_EQ(panel->cbLineEnds->currentText(), "LF");
+    EXPECT_TRUE(panel->cbForwardSlashes->isChecked());
+    EXPECT_EQ(panel->cbPathForm->currentText(), "relative to the playlist");
+    dialog->grab().save(screenshotDir() + "/options-playlist-profile.png");
+    panel->edPrefix->setText("/srv/music/=smb://nas/music/");
+    EXPECT_EQ(panel->cbProfile->currentText(), "(custom)") << "a changed choice is the user's own";
+    dialog->grab().save(screenshotDir() + "/options-playlist-custom.png");
+    dialog->btnUpdate->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    const TPlaylistSettings stored = ReadPlaylistSettings(*f.dm.ProgramIni);
+    EXPECT_EQ(stored.Profile, "(custom)");
+    EXPECT_EQ(stored.Choices.Format, TPlaylistFormat::M3u8);
+    EXPECT_EQ(stored.Choices.PathStyle, TPathStyle::RelativeToPlaylist);
+    EXPECT_EQ(stored.Choices.PrefixFrom, "/srv/music/");
+    EXPECT_EQ(stored.Choices.PrefixTo, "smb://nas/music/");
+    EXPECT_EQ(stored.Encoding, TOutputEncoding::Utf8);
+    EXPECT_FALSE(stored.Choices.ByteOrderMark);
+    EXPECT_EQ(f.dm.ProgramIni->ReadString("Playlist", "Format", ""), "m3u8") << "typed values of the hive";
+
+    // A saved profile is offered on the next opening.
+    QPointer<TFrmProgramOptions> again = open();
+    EXPECT_EQ(again->paPlaylistTarget->edPrefix->text(), "/srv/music/=smb://nas/music/");
+    EXPECT_TRUE(again->paPlaylistTarget->SaveAs(*f.dm.ProgramIni, "My NAS"));
+    EXPECT_FALSE(again->paPlaylistTarget->SaveAs(*f.dm.ProgramIni, "kodi")) << "a built-in name is refused";
+    again->close();
+    TTargetProfile mine;
+    ASSERT_TRUE(FindProfile(*f.dm.ProgramIni, "my nas", mine));
+    EXPECT_EQ(mine.Choices, stored.Choices);
 }
 
 TEST_F(Options, HoverColours) {

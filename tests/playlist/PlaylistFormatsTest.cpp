@@ -472,11 +472,30 @@ TEST(PlaylistFormats, TheAlbumCoverIsWrittenBesideThePlaylist) {
         EXPECT_EQ(readFile(lib.out() + "/One album.jpg"), "JPEG");
         const TotemPlaylist read = ReadWithTotem(out.M3UFileName.toStdString());
         ASSERT_FALSE(read.entries.empty());
-        if (format == TPlaylistFormat::Xspf)
+        if (format == TPlaylistFormat::Xspf) {
             EXPECT_EQ(read.entries[0].field("image-url"), "One%20album.jpg");
-        else
+        } else {
             EXPECT_TRUE(readFile(out.M3UFileName).contains("#EXTALBUMARTURL:One album.jpg\r\n"));
+        }
     }
+    // A file of the cover's name that holds something else is the user's.
+    writeFile(lib.out() + "/Mine.jpg", "MY OWN");
+    TPlaylistChoices c;
+    c.Format = TPlaylistFormat::M3u8;
+    RecordingReporter reporter;
+    TPlaylistOutput out(reporter);
+    out.Choices = c;
+    out.SelectedFolder = lib.out();
+    out.OpenPlaylistFile("Mine");
+    out.SetAlbumCover(7, lib.dir.path() + "/AlbumImage(7).jpg");
+    const TTrackDetails d = detailsOf(kTracks[0], 0);
+    out.AddTrack(lib.path(kTracks[0]), false, &d);
+    out.SavePlaylistFile();
+    EXPECT_EQ(readFile(lib.out() + "/Mine.jpg"), "MY OWN");
+    EXPECT_FALSE(readFile(out.M3UFileName).contains("#EXTALBUMARTURL"));
+    ASSERT_EQ(reporter.rows.size(), 1);
+    EXPECT_EQ(reporter.rows[0], (ResultRow{2, "m3u-file", "Cover not written; another file has its name",
+                                           lib.out() + "/Mine.jpg"}));
 }
 
 // Every built-in profile's output is read by the parser, entries in order.
@@ -505,10 +524,11 @@ TEST(PlaylistFormats, EveryProfileWritesAPlaylistTheParserReads) {
         for (int i = 0; i < kTracks.size(); ++i) {
             const QString name = QFileInfo(kTracks[i].relative).fileName();
             const QString expected = copies ? folder + "/" + (c.AsciiFold ? AsciiFolded(name) : name) : lib.path(kTracks[i]);
-            if (i == 0 && markRead)
+            if (i == 0 && markRead) {
                 EXPECT_EQ(fileOfUri(read.entries[i].uri), folder + "/" + QChar(0xFEFF) + expected) << "a relative name";
-            else
+            } else {
                 EXPECT_EQ(canonical(fileOfUri(read.entries[i].uri)), canonical(expected)) << p.Name.toStdString();
+            }
         }
         EXPECT_FALSE(DescribeProfile(p).isEmpty());
     }

@@ -6,8 +6,10 @@
 # run 2 plus a second), and keeps the figures in a CSV file.
 #
 #   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N] [--mapped]
-#                           [--build DIR] [--data DIR] [--results DIR]
+#                           [--formats "extm3u m3u8 pls xspf"] [--build DIR] [--data DIR] [--results DIR]
 #
+# --formats times run 2 again in each playlist format named (run "2-FORMAT")
+# and gives its cost next to run 2's plain M3U.
 # --tracks and --playlists give catalogues of another shape: about N tracks
 # an album, N playlists in all. --mapped also times runs 2 to 4 on the same
 # catalogue written with "D:\Music" paths and a rule mapping them to the
@@ -26,9 +28,10 @@ seed=1
 tracks=""
 playlists=""
 mapped=""
+formats=""
 
 usage() {
-    sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit "$1"
 }
 while [ $# -gt 0 ]; do
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
         --tracks) tracks=$2; shift 2 ;;
         --playlists) playlists=$2; shift 2 ;;
         --mapped) mapped=1; shift ;;
+        --formats) formats=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
         --data) data=$2; shift 2 ;;
         --results) results=$2; shift 2 ;;
@@ -153,6 +157,7 @@ run_args() {
     case $1 in
         1) echo "--counts-only" ;;
         2) echo "--action all-albums --album-folders --path absolute" ;;
+        2-*) echo "--action all-albums --album-folders --path absolute --format ${1#2-}" ;;
         3) echo "--action all-albums --folder $work/out-3 --name all-albums --path relative --overwrite" ;;
         4) echo "--action all-playlists --folder $work/out-4 --name all-playlists --path absolute --overwrite" ;;
     esac
@@ -324,6 +329,19 @@ for n in $sizes; do
                 tee -a "$work/table"
             echo "$n,sel-$kind-$count-$pass,$last_time,$last_kb,$host_kb,$floor_counts,$(ratio "$last_time" "$floor_counts"),$bytes,," >>"$csv"
         done
+    done
+    plain=$(awk -F, -v n="$n" '$1 == n && $2 == 2 { print $3 }' "$csv")
+    for f in $formats; do
+        # Its playlists and covers go beside the albums' audio files: they are
+        # removed afterwards, so no later run copies or reads them.
+        touch "$work/format-marker"
+        run_once "2-$f" "$db" "$audio" "$work/run-2-$f.out"
+        t=$last_time; kb=$last_kb
+        find "$audio" -type f -newer "$work/format-marker" \( -name '*.xspf' -o -name '*.pls' -o -name '*.m3u8' \
+            -o -name '*.jpg' -o -name '*.png' -o -name '*.gif' -o -name '*.bmp' \) -delete
+        printf '%-7s %-34s %9s %9s %7s %9s\n' "$n" "2 in $f (x plain M3U)" "$t" "$plain" "$(ratio "$t" "$plain")" \
+            "$((kb / 1024))" | tee -a "$work/table"
+        echo "$n,2-$f,$t,$kb,,$plain,$(ratio "$t" "$plain"),$bytes,,"  >>"$csv"
     done
     bus_calls "$db" "$audio"
     read -r bus_first bus_rest bus_count <<<"$bus_times"
