@@ -256,7 +256,7 @@ void TFrmProgramOptions::btnSaveProfileClick() {
     if (!ok || name.trimmed().isEmpty())
         return;
     if (!paPlaylistTarget->SaveAs(*DM->ProgramIni, name))
-        DM->ShowSMD(3, 0, QStringLiteral("OK"), QString(), QStringLiteral("The profile was not saved."),
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("The profile was not saved."),
                     QStringLiteral("A built-in profile has that name, or the name holds a \\."));
 }
 
