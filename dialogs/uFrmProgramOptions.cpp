@@ -8,20 +8,22 @@
 #include "util/ZEMfunctions.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
-#include <QTableWidget>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -29,6 +31,10 @@ const QColor kHoverBevel(0xFF, 0x00, 0xFF);
 const QColor kToolBevel(0x6A, 0x76, 0xDD);
 const QColor kGrayBevel(0x80, 0x80, 0x80);
 constexpr int kPanelWidth = 289;
+// The "Options" page's panels, in its scrolled area.
+constexpr int kOptionsPanelX = 2;
+constexpr int kPlaylistPanelTop = 258;
+constexpr int kPlaylistPanelHeight = 190;
 
 const QString kPagerStyle = QStringLiteral(
     "QTabWidget::pane { border: 1px solid #FF9933; border-radius: 4px; background: rgba(255, 255, 255, 120); }"
@@ -104,6 +110,7 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
     Officepager->addTab(pagOptions, QStringLiteral("Options"));
     Officepager->addTab(pagLogOptions, QStringLiteral("Log Options"));
     Officepager->addTab(pagWebUpdate, QStringLiteral("WebUpdate"));
+    buildOptionsScroller();
     buildOptionsPage();
     buildPlaylistPanel();
     buildLogPage();
@@ -115,9 +122,25 @@ TFrmProgramOptions::TFrmProgramOptions(TProgramOptions& ProgramOptions, const QW
         button->installEventFilter(this);
 }
 
+// The "Options" page holds more than it shows at the dialog's size: the path
+// rules, and below them the playlist target, scrolled as one.
+void TFrmProgramOptions::buildOptionsScroller() {
+    auto* scroller = new QScrollArea(pagOptions);
+    scroller->setObjectName(QStringLiteral("sbOptions"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(pagOptions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+    optionsContent = new QWidget;
+    optionsContent->setObjectName(QStringLiteral("optionsContent"));
+    optionsContent->setFixedSize(kOptionsPanelX + kPanelWidth + 2, kPlaylistPanelTop + kPlaylistPanelHeight + 6);
+    scroller->setWidget(optionsContent);
+}
+
 void TFrmProgramOptions::buildOptionsPage() {
-    QFrame* panel = MakeTitledPanel(pagOptions, QStringLiteral("paOptions"), QStringLiteral("Options"),
-                                    QRect(8, 8, kPanelWidth, 246));
+    QFrame* panel = MakeTitledPanel(optionsContent, QStringLiteral("paOptions"), QStringLiteral("Options"),
+                                    QRect(kOptionsPanelX, 6, kPanelWidth, 246));
     tblPathRules = new QTableWidget(0, 2, panel);
     tblPathRules->setObjectName(QStringLiteral("tblPathRules"));
     tblPathRules->setGeometry(10, 26, 269, 86);
@@ -242,8 +265,8 @@ void TFrmProgramOptions::ShowTestResult() {
 }
 
 void TFrmProgramOptions::buildPlaylistPanel() {
-    QFrame* panel = MakeTitledPanel(pagOptions, QStringLiteral("paOptions"), QStringLiteral("Options"),
-                                    QRect(8, 8, kPanelWidth, 190));
+    QFrame* panel = MakeTitledPanel(optionsContent, QStringLiteral("paPlaylist"), QStringLiteral("Playlist target"),
+                                    QRect(kOptionsPanelX, kPlaylistPanelTop, kPanelWidth, kPlaylistPanelHeight));
     paPlaylistTarget = new TPlaylistOptionsPanel(panel, AllProfiles(*DM->ProgramIni));
     paPlaylistTarget->setGeometry(9, 28, kPanelWidth - 18, 158);
     connect(paPlaylistTarget, &TPlaylistOptionsPanel::saveProfileClicked, this, &TFrmProgramOptions::btnSaveProfileClick);

@@ -73,6 +73,7 @@ public:
 
     QTabWidget* Officepager;
     QWidget *pagOptions, *pagLogOptions, *pagWebUpdate;
+    QWidget* optionsContent;  // the "Options" page's scrolled panels
     QCheckBox* cbLogmode;
     QPushButton *btnViewLog, *btnDeleteLog;
     QCheckBox* cbDoCheck;
@@ -108,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildOptionsScroller();
     void buildOptionsPage();
     void buildLogPage();
     void buildWebUpdatePage();
