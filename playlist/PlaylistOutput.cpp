@@ -356,6 +356,8 @@ bool TPlaylistOutput::namesNoFile(const QString& line, const QString& playlistFo
 }
 
 void TPlaylistOutput::ReportMissingLines() {
+    if (!Choices.PrefixTo.isEmpty())
+        return;  // rewritten lines name files on another device
     const QString folder = platform::folderPart(M3UFileName);
     int missing = 0;
     for (const QString& line : TrackList) {

@@ -92,10 +92,13 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     Output.SelectedFolder = request.SelectedFolder;
     db_.ForgetTablesIfChanged();
     NothingRead = false;
+    hostPaths_ = request.HostPaths;
     Output.Choices = request.Playlist;
     if (Output.Choices.PrefixFrom.isEmpty() && !Output.Choices.PrefixTo.isEmpty()) {
-        // A rewrite without its start stands for the catalogue's audio folder.
-        Output.Choices.PrefixFrom = folders_.AudioFolder;
+        // A rewrite without its start stands for the catalogue's audio folder,
+        // in the form the lines take.
+        Output.Choices.PrefixFrom =
+            hostPaths_ || folders_.AudioFolder.isEmpty() ? folders_.AudioFolder : localPath(folders_.AudioFolder);
         if (folders_.AudioFolder.isEmpty())
             Output.Choices.PrefixTo.clear();
     }
@@ -117,7 +120,6 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         return false;
     reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
     fileNameBoxText_ = request.M3uFilename;
-    hostPaths_ = request.HostPaths;
     playlistsFile_.reset();
     if (!request.PlaylistsFromFile.isEmpty())
         playlistsFile_ = std::make_unique<TCataloguePlaylists>(request.PlaylistsFromFile, folders_.AudioFolder);
