@@ -96,9 +96,12 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     Output.Choices = request.Playlist;
     if (Output.Choices.PrefixFrom.isEmpty() && !Output.Choices.PrefixTo.isEmpty()) {
         // A rewrite without its start stands for the catalogue's audio folder,
-        // in the form the lines take.
-        Output.Choices.PrefixFrom =
+        // in the form the lines take; both end with a separator.
+        const QString audioFolder =
             hostPaths_ || folders_.AudioFolder.isEmpty() ? folders_.AudioFolder : localPath(folders_.AudioFolder);
+        Output.Choices.PrefixFrom = platform::joinHostPath(audioFolder, QString());
+        if (!platform::endsWithSeparator(Output.Choices.PrefixTo))
+            Output.Choices.PrefixTo += QLatin1Char('/');
         if (folders_.AudioFolder.isEmpty())
             Output.Choices.PrefixTo.clear();
     }

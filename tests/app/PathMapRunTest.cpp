@@ -322,3 +322,33 @@ TEST_F(WindowsCatalogue, CataloguePlaylistsFromTheFileAreTheHostsExports) {
     ASSERT_EQ(mapped.exitCode, 0) << mapped.err.toStdString();
     EXPECT_EQ(lines(windowsOut + "/all.m3u"), mappedLines(lines(localOut + "/all.m3u")));
 }
+
+// The formats' path forms start from the mapped files: relative lines reach
+// them from the playlist's folder, and a rewrite of the audio folder's start
+// (given without its start) names them for another device.
+TEST_F(WindowsCatalogue, PathFormsOfOtherFormatsStartFromTheMappedFiles) {
+    const QString playlistFolder = windowsAudio() + "/lists";
+    QDir().mkpath(playlistFolder);
+    const QStringList args = {"--action", "all-albums", "--name", "all", "--map", rule(), "--no-wine-drives"};
+    const CliResult relative = runWindows(args + QStringList{"--folder", playlistFolder, "--format", "m3u8",
+                                                             "--path", "from-playlist", "--overwrite"});
+    ASSERT_EQ(relative.exitCode, 0) << relative.err.toStdString() << relative.out.toStdString();
+    const QStringList entries = lines(playlistFolder + "/all.m3u8").filter(QRegularExpression("^[^#]"));
+    ASSERT_GT(entries.size(), 0);
+    for (const QString& entry : entries) {
+        EXPECT_TRUE(entry.startsWith("../")) << entry.toStdString();
+        EXPECT_TRUE(QFileInfo(playlistFolder + "/" + entry).isFile()) << entry.toStdString();
+    }
+    EXPECT_FALSE(relative.out.contains("name no file")) << relative.out.toStdString();
+
+    const QString rewrittenOut = out.path() + "/rewritten";
+    QDir().mkpath(rewrittenOut);
+    const CliResult rewritten = runWindows(args + QStringList{"--folder", rewrittenOut, "--path", "absolute",
+                                                              "--prefix", "=smb://nas/music/"});
+    ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err.toStdString() << rewritten.out.toStdString();
+    const QStringList rewrittenLines = lines(rewrittenOut + "/all.m3u");
+    ASSERT_EQ(rewrittenLines.size(), entries.size());
+    for (const QString& line : rewrittenLines)
+        EXPECT_TRUE(line.startsWith("smb://nas/music/")) << line.toStdString();
+    EXPECT_FALSE(rewritten.out.contains("name no file")) << rewritten.out.toStdString();
+}
