@@ -48,6 +48,7 @@ QString PlaylistOptionsHelp() {
         "  --forward-slashes      every \\ in a line becomes /\n"
         "  --line-ends crlf|lf    default crlf\n"
         "  --prefix FROM=TO       full paths starting with FROM start with TO instead\n"
+        "                         (an empty FROM: the catalogue's audio folder)\n"
         "  --profile NAME         a target profile's choices (--profile list prints them all)\n"
         "  --name-template TEXT   playlist file names from {artist}, {title}, {year}, {albumid}, {playlist}\n"
         "                         (default: the album's title, or NAME)\n"

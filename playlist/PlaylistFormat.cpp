@@ -49,7 +49,7 @@ bool FormatForName(const QString& name, TPlaylistFormat& format) {
 
 bool ParsePrefixRewrite(const QString& text, QString& from, QString& to) {
     const qsizetype cut = text.indexOf(QLatin1Char('='));
-    if (cut <= 0)
+    if (cut < 0)
         return false;
     from = text.left(cut);
     to = text.mid(cut + 1);

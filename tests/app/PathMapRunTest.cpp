@@ -324,31 +324,45 @@ TEST_F(WindowsCatalogue, CataloguePlaylistsFromTheFileAreTheHostsExports) {
 }
 
 // The formats' path forms start from the mapped files: relative lines reach
-// them from the playlist's folder, and a rewrite of the audio folder's start
+// the files the absolute lines name, and a rewrite of the audio folder's start
 // (given without its start) names them for another device.
 TEST_F(WindowsCatalogue, PathFormsOfOtherFormatsStartFromTheMappedFiles) {
-    const QString playlistFolder = windowsAudio() + "/lists";
-    QDir().mkpath(playlistFolder);
-    const QStringList args = {"--action", "all-albums", "--name", "all", "--map", rule(), "--no-wine-drives"};
-    const CliResult relative = runWindows(args + QStringList{"--folder", playlistFolder, "--format", "m3u8",
-                                                             "--path", "from-playlist", "--overwrite"});
-    ASSERT_EQ(relative.exitCode, 0) << relative.err.toStdString() << relative.out.toStdString();
-    const QStringList entries = lines(playlistFolder + "/all.m3u8").filter(QRegularExpression("^[^#]"));
-    ASSERT_GT(entries.size(), 0);
-    for (const QString& entry : entries) {
-        EXPECT_TRUE(entry.startsWith("../")) << entry.toStdString();
-        EXPECT_TRUE(QFileInfo(playlistFolder + "/" + entry).isFile()) << entry.toStdString();
-    }
-    EXPECT_FALSE(relative.out.contains("name no file")) << relative.out.toStdString();
-
-    const QString rewrittenOut = out.path() + "/rewritten";
-    QDir().mkpath(rewrittenOut);
+    const QString playlistFolder = windowsAudio() + "/lists", absoluteOut = out.path() + "/absolute",
+                  rewrittenOut = out.path() + "/rewritten";
+    for (const QString& folder : {playlistFolder, absoluteOut, rewrittenOut})
+        QDir().mkpath(folder);
+    const QStringList args = {"--action", "all-albums", "--name", "all", "--map", rule(), "--no-wine-drives",
+                              "--overwrite"};
+    const CliResult absolute = runWindows(args + QStringList{"--folder", absoluteOut, "--path", "absolute"});
+    const CliResult relative =
+        runWindows(args + QStringList{"--folder", playlistFolder, "--format", "m3u8", "--path", "from-playlist"});
     const CliResult rewritten = runWindows(args + QStringList{"--folder", rewrittenOut, "--path", "absolute",
-                                                              "--prefix", "=smb://nas/music/"});
-    ASSERT_EQ(rewritten.exitCode, 0) << rewritten.err.toStdString() << rewritten.out.toStdString();
-    const QStringList rewrittenLines = lines(rewrittenOut + "/all.m3u");
-    ASSERT_EQ(rewrittenLines.size(), entries.size());
-    for (const QString& line : rewrittenLines)
-        EXPECT_TRUE(line.startsWith("smb://nas/music/")) << line.toStdString();
-    EXPECT_FALSE(rewritten.out.contains("name no file")) << rewritten.out.toStdString();
+                                                              "--prefix", "=smb://nas/music"});
+    for (const CliResult* r : {&absolute, &relative, &rewritten})
+        ASSERT_EQ(r->exitCode, 0) << r->err.toStdString() << r->out.toStdString();
+
+    // (a track whose audio link names no file at all is an empty line)
+    const QRegularExpression entry("^[^#]");
+    const QStringList files = lines(absoluteOut + "/all.m3u").filter(entry);
+    const QStringList entries = lines(playlistFolder + "/all.m3u8").filter(entry);
+    const QStringList rewrittenLines = lines(rewrittenOut + "/all.m3u").filter(entry);
+    ASSERT_GT(files.size(), 0);
+    ASSERT_EQ(entries.size(), files.size());
+    ASSERT_EQ(rewrittenLines.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(files[i].startsWith(windowsAudio() + "/")) << files[i].toStdString();
+        EXPECT_TRUE(entries[i].startsWith("../")) << entries[i].toStdString();
+        EXPECT_EQ(QDir::cleanPath(playlistFolder + "/" + entries[i]), files[i]);
+        EXPECT_EQ(rewrittenLines[i], "smb://nas/music/" + files[i].mid(windowsAudio().size() + 1));
+    }
+    // The catalogue's missing files are missing in both local forms; rewritten
+    // lines are not looked for here.
+    const auto missingNotice = [](const QString& out) {
+        const QRegularExpressionMatch m = QRegularExpression("\\t(\\d+) lines name no file").match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    EXPECT_GT(missingNotice(absolute.out), 0);
+    const int emptyLines = int(lines(absoluteOut + "/all.m3u").count(QString()));  // not written as entries
+    EXPECT_EQ(missingNotice(relative.out), missingNotice(absolute.out) - emptyLines);
+    EXPECT_EQ(missingNotice(rewritten.out), 0) << rewritten.out.toStdString();
 }

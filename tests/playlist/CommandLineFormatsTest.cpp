@@ -39,8 +39,9 @@ TEST(CommandLineFormats, OptionsAreParsedAndWrongValuesSaid) {
         {{"--format", "xspf"}, ""},
         {{"--format", "wpl"}, "--format needs one of: m3u, extm3u, m3u8, pls, xspf"},
         {{"--line-ends", "cr"}, "--line-ends needs crlf or lf"},
-        {{"--prefix", "=x"}, "--prefix needs FROM=TO, e.g. /srv/music/=/storage/emulated/0/Music/"},
+        {{"--prefix", "x"}, "--prefix needs FROM=TO, e.g. /srv/music/=/storage/emulated/0/Music/"},
         {{"--prefix", "/a/=smb://nas/"}, ""},
+        {{"--prefix", "=smb://nas/"}, ""},  // the audio folder's start
         {{"--path", "from-playlist"}, ""},
         {{"--path", "upward"}, "--path needs relative, absolute or from-playlist"},
         {{"--profile"}, "--profile needs a profile's name, or list"},

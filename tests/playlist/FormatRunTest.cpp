@@ -139,7 +139,8 @@ TEST(FormatRun, EveryAlbumPlaylistHoldsTheCataloguesTracksInEveryExtendedFormat)
         for (const ResultRow& row : reporter.rows) {
             if (row.action == "m3u-file" && row.result.endsWith(" tracks created in"))
                 written << row.folderOrFile;
-            else if (!row.result.startsWith("Processing "))
+            else if (!row.result.startsWith("Processing ") &&
+                     !row.result.endsWith(" lines name no file on this computer"))  // the catalogue's missing files
                 ADD_FAILURE() << row.result.toStdString() << " " << row.folderOrFile.toStdString();
         }
         const QList<int> ids = cat.albumIds();
