@@ -19,10 +19,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractButton>
@@ -204,6 +208,12 @@ TEST_F(Options, APlaylistProfileIsShownChangedAndStored) {
     EXPECT_EQ(panel->cbLineEnds->currentText(), "LF");
     EXPECT_TRUE(panel->cbForwardSlashes->isChecked());
     EXPECT_EQ(panel->cbPathForm->currentText(), "relative to the playlist");
+    // The page holds the path rules above the playlist target and scrolls to it.
+    auto* scroller = dialog->findChild<QScrollArea*>("sbOptions");
+    ASSERT_TRUE(scroller);
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    scroller->ensureWidgetVisible(panel);
+    EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
     dialog->grab().save(screenshotDir() + "/options-playlist-profile.png");
     panel->edPrefix->setText("/srv/music/=smb://nas/music/");
     EXPECT_EQ(panel->cbProfile->currentText(), "(custom)") << "a changed choice is the user's own";
