@@ -122,8 +122,9 @@ void TCataloguePlaylists::read() {
         [&](const std::vector<const JetCell*>& row) {
             const auto track = integerOf(*row[0]);
             const auto lines = track ? trackLines.find(int(*track)) : trackLines.end();
-            if (lines != trackLines.end())
-                *lines += CombineAudioPath(audioFolder_, textOf(*row[1]), textOf(*row[2])).toUtf8() + "\r\n";
+            // an entry is its track's first audio file, as an album's line is
+            if (lines != trackLines.end() && lines->isEmpty())
+                *lines = CombineAudioPath(audioFolder_, textOf(*row[1]), textOf(*row[2])).toUtf8() + "\r\n";
         },
         {heldTracks});
     trackLines_ = std::move(trackLines);

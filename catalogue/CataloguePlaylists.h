@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue's playlists as the host exports them, read straight from the
 // catalogue file: each playlist's entries in their order, each entry's track
-// as the lines of its audio files. The stand-in host writes its exports from
+// as the line of its first audio file. The stand-in host writes its exports from
 // it, and a run on a catalogue file without a host reads them from it.
 
 #include <QByteArray>
@@ -34,6 +34,6 @@ private:
     QString audioFolder_;
     bool loaded_ = false;
     QString loadFailure_;  // why the file could not be read
-    QHash<int, QByteArray> trackLines_;  // TrackID of a playlist entry -> its audio paths, each ending in CR LF
+    QHash<int, QByteArray> trackLines_;  // TrackID of a playlist entry -> its first audio path and CR LF
     QHash<int, std::vector<int>> playlistTracks_;  // PlaylistID -> TrackIDs in playlist order
 };

@@ -200,7 +200,7 @@ TEST_F(StandInHost, ADamagedPlaylistTableIsReadOnceAndEveryExportSaysWhy) {
     EXPECT_EQ(jettest::readerStarts(counter), 1);
 }
 
-TEST_F(StandInHost, ExportsFollowTheEntriesAsAJoinWould) {
+TEST_F(StandInHost, ExportsHoldEachEntrysFirstAudioFileInTheEntriesOrder) {
     using jet::ColumnKind;
     using V = jet::Value;
     const QString file = dir.path() + "/hand.mdb";
@@ -241,8 +241,8 @@ TEST_F(StandInHost, ExportsFollowTheEntriesAsAJoinWould) {
         int playlist;
         QByteArray lines;
     } cases[] = {
-        {1, "/m/thirty.mp3\r\n/m/ten.mp3\r\n/m/ten, second file.mp3\r\n/m/twenty.mp3\r\n"},
-        {2, "/m/ten.mp3\r\n/m/ten, second file.mp3\r\n"},
+        {1, "/m/thirty.mp3\r\n/m/ten.mp3\r\n/m/twenty.mp3\r\n"},
+        {2, "/m/ten.mp3\r\n"},
         {3, ""},
     };
     for (const auto& c : cases) {
