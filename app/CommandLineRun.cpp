@@ -328,11 +328,15 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
         // Any question to the host may fail or time out; that stops the run
         // before it starts, as a host that cannot be reached does.
         try {
-            if (!dm.ConnectToDataServer(chRunningInstance))
+            if (!dm.ConnectToDataServer(dm.StartUpConnection()))
                 return cannotStart(dm.ErrorText1, dm.ErrorText2);
-            if (dm.CATinformation.DBname.isEmpty())
+            if (dm.CATinformation.DBname.isEmpty()) {
+                if (dm.HostIsStandIn())
+                    printErr(QStringLiteral("The stand-in host serves no catalogue: give one with --database FILE, "
+                                            "or choose one in ZEMlisto's window (the host remembers it)."));
                 return cannotStart(QStringLiteral("No database open in CATraxx."),
                                    dm.APPinformation.Name + QStringLiteral(" cannot continue!"));
+            }
             selectedRecords = dm.CATserver->SelectedRecords();
         } catch (const DataServerError& e) {
             dm.WriteToLog(QStringLiteral("TDM.ConnectToDataServer"), QStringLiteral("Error: ") + e.message());

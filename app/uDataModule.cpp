@@ -92,6 +92,7 @@ void TDM::DataModuleCreate(void*) {
     CATserver = std::make_unique<TDataServer>();
     CATserver->AutoConnect = false;
     CATserver->AutoQuit = false;
+    StandIn = std::make_unique<TStandIn>();
 
     LookForHostProcess();
     ErrorText1.clear();
@@ -205,6 +206,7 @@ void TDM::DataModuleDestroy(void*) {
         }
     }
     CATserver.reset();
+    StandIn.reset();
     WriteToLog(QStringLiteral("TDM.DataModuleDestroy"), QStringLiteral("Exit"));
 }
 
@@ -398,6 +400,44 @@ bool TDM::ConnectToDataServer(TConnectHow How) {
     CATserver->SetTempFolder(APPinformation.TmpServerDir);
     WriteToLog(proName, QStringLiteral("TempFolder=") + CATserver->TempFolder());
     return true;
+}
+
+TConnectHow TDM::StartUpConnection() {
+    if (!CATinformation.Running && !CATserver->RunningInstanceExists() && CATserver->NewInstanceAvailable())
+        return chRunningOrNew;  // a host that starts between the two looks is still taken as running
+    return chRunningInstance;
+}
+
+bool TDM::HostIsStandIn() { return StandIn->Offered(); }
+
+bool TDM::OpenCatalogueInHost(const QString& File, QString& ErrorText) {
+    const QString proName = QStringLiteral("TDM.OpenCatalogueInHost");
+    WriteToLog(proName, QStringLiteral("Catalogue chosen: ") + File);
+    try {
+        StandIn->OpenCatalogue(File);
+        const QString database = CATserver->Database();
+        CATinformation.DBname = database;
+        CATinformation.Dir = platform::folderPart(database);
+        WriteToLog(proName, QStringLiteral("Database=") + database);
+        return !database.isEmpty();
+    } catch (const DataServerError& e) {
+        ErrorText = e.message();
+        WriteToLog(proName, QStringLiteral("Error: ") + ErrorText);
+        return false;
+    }
+}
+
+bool TDM::SetHostSelection(const QString& Selection, QString& ErrorText) {
+    const QString proName = QStringLiteral("TDM.SetHostSelection");
+    try {
+        StandIn->SetSelection(Selection);
+        WriteToLog(proName, QStringLiteral("Selection=") + Selection);
+        return true;
+    } catch (const DataServerError& e) {
+        ErrorText = e.message();
+        WriteToLog(proName, QStringLiteral("Error: ") + ErrorText);
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------- database

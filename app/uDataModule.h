@@ -9,6 +9,7 @@
 #include "app/UpdateCheck.h"
 #include "dao/DAO.h"
 #include "host/TDataServer.h"
+#include "host/TStandIn.h"
 #include "platform/RegistryIniFile.h"
 
 #include <QString>
@@ -58,6 +59,20 @@ public:
     void ReadCATregistry();
     bool ConnectToDataServer(TConnectHow How);
 
+    // How the program reaches its host at start: a running host, as designed;
+    // with none running, a host the session bus can start (the installed
+    // stand-in's service file) is started on demand.
+    TConnectHow StartUpConnection();
+    // Whether the connected host is the stand-in, which offers its own
+    // additions: opening a catalogue and setting the selection for its client.
+    bool HostIsStandIn();
+    // Has the stand-in serve and remember `File`, then reads the host's
+    // Database again as the connection does. False with the host's reason in
+    // `ErrorText` when it cannot serve the file.
+    bool OpenCatalogueInHost(const QString& File, QString& ErrorText);
+    // Makes `Selection` ("Album,12,15") the stand-in's selection; false with the reason.
+    bool SetHostSelection(const QString& Selection, QString& ErrorText);
+
     bool OpenDatabase(const QString& DBname);
 
     // Sets the two lines of the start-up error and logs them under `ProName`;
@@ -92,6 +107,8 @@ public:
     std::unique_ptr<platform::RegistryIniFile> HostIni;
     std::unique_ptr<platform::RegistryIniFile> CommonIni;
     std::unique_ptr<TDataServer> CATserver;
+    // The stand-in host's own interface, used only when HostIsStandIn().
+    std::unique_ptr<TStandIn> StandIn;
     // The catalogue engine and the open catalogue: none until OpenDatabase
     // succeeds, none again after CloseDatabase.
     std::unique_ptr<DAOLocalEngine> DAOengine;

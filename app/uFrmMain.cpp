@@ -10,10 +10,14 @@
 #include "playlist/TargetProfiles.h"
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
+#include "dialogs/uFrmSelect.h"
+#include "playlist/SelectionPicker.h"
 #include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -183,12 +187,15 @@ void TFrmMain::buildToolbar(QWidget* client) {
         {&btnHelp, "btnHelp", "Help", "Get help from ZEM's web-site.", QStyle::SP_DialogHelpButton, &TFrmMain::btnHelpClick},
         {&btnAbout, "btnAbout", "About", "View various information about the program.", QStyle::SP_MessageBoxInformation, &TFrmMain::btnAboutClick},
         {&btnClose, "btnClose", "Close", "Close the program.", QStyle::SP_DialogCloseButton, &TFrmMain::btnCloseClick},
+        // shown only when the host is the stand-in, which has no window to select in
+        {&btnSelect, "btnSelect", "Select\u2026", "Choose the albums or playlists to process.",
+         QStyle::SP_FileDialogContentsView, &TFrmMain::btnSelectClick},
     };
     int x = 3;
     for (const Tool& t : tools) {
         auto* button = new QToolButton(client);
         button->setObjectName(QString::fromLatin1(t.name));
-        button->setText(QString::fromLatin1(t.caption));
+        button->setText(QString::fromUtf8(t.caption));
         button->setToolTip(QString::fromLatin1(t.hint));
         button->setIcon(style()->standardIcon(t.icon));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -198,6 +205,7 @@ void TFrmMain::buildToolbar(QWidget* client) {
         *t.button = button;
         x += 80;
     }
+    btnSelect->hide();
 }
 
 QFrame* TFrmMain::makePanel(QWidget* client, const QString& caption, const QRect& geometry) {
@@ -346,8 +354,11 @@ void TFrmMain::FormCreate() {
     RemoveOldKeys();
     ReadProgramOptions();
     SetOutputEncoding();
-    if (!DM->ConnectToDataServer(chRunningInstance))
+    if (!DM->ConnectToDataServer(DM->StartUpConnection()))
         return;
+    StandInHost = DM->HostIsStandIn();
+    if (DM->CATinformation.DBname.isEmpty() && StandInHost)
+        AskForCatalogue();
     if (DM->CATinformation.DBname.isEmpty()) {
         DM->SetStartupError(QStringLiteral("frmMain.FormCreate"), QStringLiteral("No database open in CATraxx."),
                             DM->APPinformation.Name + QStringLiteral(" cannot continue!"));
@@ -356,6 +367,7 @@ void TFrmMain::FormCreate() {
     if (!DM->OpenDatabase(DM->CATinformation.DBname))
         return;
     FillActionPanel();
+    btnSelect->setVisible(StandInHost);
     slbProgress->SetCaption(0, QString());
     slbProgress->Bar()->setValue(0);
     EnableButtons();
@@ -491,6 +503,45 @@ void TFrmMain::btnAboutClick() {
 
 void TFrmMain::btnCloseClick() { close(); }
 
+// ---------------------------------------------------------------- the stand-in host
+
+void TFrmMain::AskForCatalogue() {
+    for (;;) {
+        const QString file = ChooseCatalogue ? ChooseCatalogue() : ChooseCatalogueFile(this, DocumentsFolder(false));
+        if (file.isEmpty())
+            return;  // the designed message follows: no database open
+        QString error;
+        if (DM->OpenCatalogueInHost(file, error))
+            return;
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(),
+                    QStringLiteral("This file cannot be opened as a catalogue."), error.toHtmlEscaped());
+    }
+}
+
+void TFrmMain::btnSelectClick() {
+    if (running_ || !DM->CATdatabase)
+        return;
+    TSelectionPicker picker(*DM->CATdatabase);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        picker.StartFrom(DM->CATserver->SelectedRecords());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    TFrmSelect frmSelect(picker, this);
+    if (frmSelect.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!DM->SetHostSelection(picker.SelectionText(), error)) {
+        DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("The selection could not be handed to CATraxx."),
+                    error.toHtmlEscaped());
+        return;
+    }
+    FillActionPanel();
+}
+
 // ---------------------------------------------------------------- panel helpers
 
 void TFrmMain::SetOutputEncoding() { OutputEncoding = EncodingForIndex(cbEncoding->currentIndex()); }
@@ -578,7 +629,8 @@ void TFrmMain::EnableButtons() { setButtonsEnabled(true); }
 void TFrmMain::DisableButtons() { setButtonsEnabled(false); }
 
 void TFrmMain::setButtonsEnabled(bool enabled) {
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{btnStart, btnOptions, btnHelp, btnAbout, btnClose})
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{btnStart, btnOptions, btnHelp, btnAbout, btnClose, btnSelect})
         button->setEnabled(enabled);
 }
 

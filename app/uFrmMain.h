@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -63,6 +64,14 @@ public:
     void btnHelpClick();
     void btnAboutClick();
     void btnCloseClick();
+    // The stand-in host's additions: a catalogue asked for when it serves none,
+    // and the albums or playlists chosen here in place of its missing window.
+    void AskForCatalogue();
+    void btnSelectClick();
+    // The catalogue file the user chooses ("" when cancelled); a file dialog
+    // unless a test answers in its place.
+    std::function<QString()> ChooseCatalogue;
+    bool StandInHost = false;
 
     void SetOutputEncoding();
     void EnableButtons();
@@ -104,7 +113,7 @@ public:
     int ResultRow = 1;
 
     // toolbar
-    QToolButton *btnOptions, *btnHelp, *btnAbout, *btnClose;
+    QToolButton *btnOptions, *btnHelp, *btnAbout, *btnClose, *btnSelect;
     // Action panel
     QFrame* paAction;
     QRadioButton *radAllAlbums, *radMarkedAlbums, *radSelectedAlbums;

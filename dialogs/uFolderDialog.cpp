@@ -15,3 +15,15 @@ QString ChooseFolder(const QString& caption, const QString& startFolder, const Q
     const QStringList chosen = diaFolder.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
 }
+
+QString ChooseCatalogueFile(QWidget* parent, const QString& startFolder) {
+    QFileDialog diaCatalogue(parent, QStringLiteral("Choose the catalogue to open"), startFolder,
+                             QStringLiteral("Catalogues (*.mdb *.accdb *.mde);;All files (*)"));
+    diaCatalogue.setObjectName(QStringLiteral("diaCatalogue"));
+    diaCatalogue.setFileMode(QFileDialog::ExistingFile);
+    diaCatalogue.setAcceptMode(QFileDialog::AcceptOpen);
+    if (diaCatalogue.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = diaCatalogue.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}

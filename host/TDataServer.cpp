@@ -16,15 +16,13 @@ QString busUnavailableText(const QDBusConnection& bus) {
     return reason.isEmpty() ? QStringLiteral("The session bus is not available") : reason;
 }
 
-QString errorText(const QDBusError& error) { return error.message().isEmpty() ? error.name() : error.message(); }
-
 class TPendingBusExport : public TPendingExport {
 public:
     explicit TPendingBusExport(QDBusPendingReply<QString> reply) : reply_(std::move(reply)) {}
     void Finish(QString& Filename) override {
         reply_.waitForFinished();
         if (reply_.isError())
-            throw DataServerError(errorText(reply_.error()));
+            throw DataServerError::fromReply(reply_.error());
         if (reply_.count() > 0)
             Filename = reply_.value();
     }
@@ -68,6 +66,20 @@ void TDataServer::ConnectToNewInstance() {
     connected_ = true;
 }
 
+bool TDataServer::RunningInstanceExists() {
+    if (!bus_.isConnected())
+        return false;
+    const QDBusReply<bool> owned = bus_.interface()->isServiceRegistered(host::kServiceName);
+    return owned.isValid() && owned.value();
+}
+
+bool TDataServer::NewInstanceAvailable() {
+    if (!bus_.isConnected())
+        return false;
+    const QDBusReply<QStringList> names = bus_.interface()->activatableServiceNames();
+    return names.isValid() && names.value().contains(QString::fromLatin1(host::kServiceName));
+}
+
 void TDataServer::ensureConnected() {
     if (!connected_ && AutoConnect)
         ConnectToRunningInstance();
@@ -77,7 +89,7 @@ void TDataServer::ensureConnected() {
 
 void TDataServer::throwIfFailed() const {
     if (proxy_->lastError().isValid())
-        throw DataServerError(errorText(proxy_->lastError()));
+        throw DataServerError::fromReply(proxy_->lastError());
 }
 
 QString TDataServer::Version() { return read(&DataServerProxy::version); }
@@ -117,6 +129,6 @@ void TDataServer::Quit() {
     QDBusPendingReply<> reply = proxy_->Quit();
     reply.waitForFinished();
     if (reply.isError())
-        throw DataServerError(errorText(reply.error()));
+        throw DataServerError::fromReply(reply.error());
     connected_ = false;
 }

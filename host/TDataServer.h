@@ -6,6 +6,7 @@
 #include "host/PlaylistExportHost.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@ public:
     explicit DataServerError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
+    // The error of a bus reply: its message, or its name when it has none.
+    static DataServerError fromReply(const QDBusError& error) {
+        return DataServerError(error.message().isEmpty() ? error.name() : error.message());
+    }
 
 private:
     QString message_;
@@ -37,6 +42,10 @@ public:
     void ConnectToRunningInstance();
     // Start a new server through bus activation and attach to it.
     void ConnectToNewInstance();
+    // Whether a process owns the server's name now.
+    bool RunningInstanceExists();
+    // Whether the session bus can start a new server (it has a service file for it).
+    bool NewInstanceAvailable();
     bool Connected() const { return connected_; }
     void Disconnect() { connected_ = false; }
 

@@ -102,8 +102,10 @@ TEST_F(StartUp, WithoutHostShowsTheDesignedWindowThenExits) {
 }
 
 TEST_F(StartUp, HostWithoutDatabaseCannotContinue) {
-    host = bus().startHost({"--version", "9"});
-    ASSERT_TRUE(host);
+    // a host other than the stand-in, which would ask for a catalogue
+    host = std::make_unique<QProcess>();
+    host->start(buildDir() + "/bin/zem-test-odd-host", {"--version", "9"});
+    ASSERT_TRUE(PrivateBus::waitForName("CATraxx.DataServer"));
     f.dm.ProgramIni->WriteBool("", "LogMode", true);
     TFrmMain form;
     DialogAnswerer answers({"Exit Program"});
