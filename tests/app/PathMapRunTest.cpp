@@ -24,19 +24,6 @@ using namespace zemtest;
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args) {
-    QProcess p;
-    p.start(buildDir() + "/bin/zemlisto-run", args);
-    p.waitForFinished(300000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 void setHostFolders(const QString& audio, const QString& image) {
     platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(), "Software\\Fnp\\CATraxx");
     ini.WriteString("Config", "DefaultFolderAudio", audio);

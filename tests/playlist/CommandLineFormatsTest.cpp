@@ -16,19 +16,6 @@ using namespace zemtest;
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args) {
-    QProcess p;
-    p.start(buildDir() + "/bin/zemlisto-run", args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 }  // namespace
 
 TEST(CommandLineFormats, OptionsAreParsedAndWrongValuesSaid) {

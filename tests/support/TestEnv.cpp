@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -56,6 +57,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QString buildDir() {
     const char* dir = getenv("ZEM_BUILD_DIR");
     return dir ? QString::fromUtf8(dir) : QDir::currentPath();
+}
+
+CliResult runCli(const QStringList& args, int timeoutMs) {
+    QProcess p;
+    p.start(buildDir() + "/bin/zemlisto-run", args);
+    p.waitForFinished(timeoutMs);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 }  // namespace zemtest

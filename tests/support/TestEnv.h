@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QByteArray>
 #include <map>
@@ -34,6 +35,14 @@ QString buildDir();
 QByteArray readFile(const QString& path);
 // Writes a file, making its folder first.
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// What a run of the build's zemlisto-run printed, and how it ended.
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+CliResult runCli(const QStringList& args, int timeoutMs = 300000);
 
 }  // namespace zemtest
 

@@ -12,20 +12,10 @@
 
 #include <algorithm>
 
+using zemtest::CliResult;
+using zemtest::runCli;
+
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QStringList& args) {
-    QProcess p;
-    p.start(zemtest::buildDir() + "/bin/zemlisto-run", args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 size_t column(const jettest::Exported& table, const std::string& name) {
     const auto at = std::find(table.header.begin(), table.header.end(), name);
