@@ -3,10 +3,10 @@
 #include "dao/JetProcess.h"
 #include "dao/JetSql.h"
 #include "dao/JetWire.h"
+#include "dao/StatementReads.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cassert>
@@ -23,12 +23,9 @@
 namespace {
 
 constexpr const char* DateDeclType = "JETDATE_REAL";
-constexpr int MaxTablesPerStatement = 64;
 constexpr size_t MaxPreparedStatements = 128;
 
 QString quoted(const QString& file) { return "'" + file + "'"; }
-
-QString quoteIdentifier(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 
 const char* declaredType(uint8_t jetType) {
     using namespace jetwire;
@@ -46,33 +43,18 @@ bool isIntegerType(uint8_t jetType) {
     return jetType == Byte || jetType == Int || jetType == LongInt;
 }
 
-// What a statement may read of a table: the lower-case words it holds, and
-// whether it selects every column ("*" or "Table.*").
-struct ColumnDemand {
-    QSet<QString> words;
-    bool everything = false;
-};
-
-ColumnDemand columnDemand(const QString& sql, const QString& table) {
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
-    static const QRegularExpression countStar(QStringLiteral("\\(\\s*\\*\\s*\\)"));
-    static const QRegularExpression anyTableStar(QStringLiteral("[A-Za-z0-9_\\]]\\s*\\.\\s*\\*"));
-    ColumnDemand demand;
-    for (auto it = word.globalMatch(sql); it.hasNext();)
-        demand.words.insert(it.next().captured().toLower());
-    const QRegularExpression tableStar(
-        QStringLiteral("(^|[^A-Za-z0-9_])\\[?%1\\]?\\s*\\.\\s*\\*").arg(QRegularExpression::escape(table)),
-        QRegularExpression::CaseInsensitiveOption);
-    QString rest = sql;
-    rest.remove(countStar);
-    rest.remove(anyTableStar);
-    // a "*" left over selects every column of every table (or multiplies: loading more is harmless)
-    demand.everything = rest.contains('*') || tableStar.match(sql).hasMatch();
-    return demand;
+// The keys by which the catalogue's statements look rows up, indexed when
+// their table is read: a table's own key (Album.AlbumID, ArtistPerson.
+// ArtistPersonID) and, wherever a row belongs to an album, a track or a
+// playlist, that record's key (Track.AlbumID, AudioFileLink.TrackID). Keys
+// that point from a row to a lookup table (a track's genre, a link's role or
+// person) get none: their rows are found first and the lookup table searched
+// by its own key, and an index on them would only cost time.
+bool isLookupKey(const QString& table, const JetColumn& c) {
+    static const QStringList recordKeys = {"AlbumID", "TrackID", "PlaylistID"};
+    if (!isIntegerType(c.jetType)) return false;
+    return c.name.compare(table + "ID", Qt::CaseInsensitive) == 0 || recordKeys.contains(c.name, Qt::CaseInsensitive);
 }
-
-// Join keys of the catalogue are the integer columns named ...ID.
-bool isJoinKey(const JetColumn& c) { return isIntegerType(c.jetType) && c.name.endsWith("ID", Qt::CaseInsensitive); }
 
 class Statement {
 public:
@@ -159,16 +141,6 @@ DAOValue columnValue(sqlite3_stmt* stmt, int i, bool isDate) {
     }
     default: return {};
     }
-}
-
-QString afterPrefix(const QString& text, const QString& prefix) {
-    return text.startsWith(prefix) ? text.mid(prefix.size()).trimmed() : QString();
-}
-
-bool onlyBlanksAndSemicolons(const char* tail) {
-    for (; tail && *tail; ++tail)
-        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
-    return true;
 }
 
 // Checks that can be made without reading the file's structure, so the
@@ -324,18 +296,14 @@ struct DAODatabase::Impl {
     // those read into the engine, and whether that is all of them.
     struct LoadedColumns {
         QString name;
-        QStringList all;    // lower case
-        QSet<QString> read; // lower case
+        QSet<QString> read; // as the file names them
         bool complete = false;
-        QStringList keys;    // join keys read, as the file names them
-        QSet<QString> indexed; // lower case
 
-        // Whether a column the demand asks for was not read.
-        bool lacks(const ColumnDemand& demand) const {
+        // Whether a column the statement reads was not read from the file.
+        bool lacks(const TableRead& wanted) const {
             if (complete) return false;
-            if (demand.everything) return true;
-            for (const QString& column : all)
-                if (demand.words.contains(column) && !read.contains(column)) return true;
+            for (const QString& column : wanted.columns)
+                if (!read.contains(column)) return true;
             return false;
         }
     };
@@ -350,12 +318,9 @@ struct DAODatabase::Impl {
     std::map<QString, QString> unreadable;
     QString lastError;
     QList<JetRowFilter> rowFilters;
-
-    QString tableNamed(const QString& wanted) const {
-        for (const QString& t : catalogue.tables)
-            if (t.compare(wanted, Qt::CaseInsensitive) == 0) return t;
-        return {};
-    }
+    // Empty tables of the file's shape, on which statements are prepared to
+    // learn what they read; a row scope shares them.
+    std::shared_ptr<TableShapes> shapes;
 };
 
 DAODatabase::DAODatabase(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -394,6 +359,7 @@ bool DAODatabase::ForgetTablesIfChanged() {
     // the old list, and the statements that read it say what is wrong.
     try {
         d_->catalogue = ReadJetCatalogue(d_->reader, d_->name);
+        d_->shapes = std::make_shared<TableShapes>(d_->catalogue);
     } catch (const std::exception&) {
     }
     return true;
@@ -406,6 +372,7 @@ void DAODatabase::BeginRowScope() {
     scope->name = d_->name;
     scope->reader = d_->reader;
     scope->catalogue = d_->catalogue;
+    scope->shapes = d_->shapes;
     scope->db = openMemoryEngine();
     outer_ = std::move(d_);
     d_ = std::move(scope);
@@ -424,21 +391,20 @@ void DAODatabase::EndRowScope() {
     d_ = std::move(outer_);
 }
 
-void DAODatabase::loadTable(const QString& name, const QString& sql, bool everything) {
+void DAODatabase::loadTable(const QString& name, const QStringList& columns) {
     if (d_->loaded.isEmpty()) d_->stamp = stampOf(d_->name);
     if (const auto failed = d_->unreadable.find(name.toLower()); failed != d_->unreadable.end())
         throw DAOException(failed->second);
     try {
-        readTable(name, sql, everything);
+        readTable(name, columns);
     } catch (const DAOException& e) {
         d_->unreadable[name.toLower()] = e.message();
         throw;
     }
 }
 
-void DAODatabase::readTable(const QString& name, const QString& sql, bool everything) {
+void DAODatabase::readTable(const QString& name, const QStringList& columns) {
     sqlite3* db = d_->db;
-    const ColumnDemand demand = columnDemand(sql, name);
     std::vector<JetColumn> kept;
     std::vector<size_t> keptIndex;
     Impl::LoadedColumns loaded;
@@ -451,7 +417,6 @@ void DAODatabase::readTable(const QString& name, const QString& sql, bool everyt
             [&](const std::vector<JetColumn>& cols) {
                 // the reader sends the values of the columns asked for (at least one)
                 for (const JetColumn& c : cols) {
-                    loaded.all << c.name.toLower();
                     if (c.included) {
                         keptIndex.push_back(kept.size());
                         kept.push_back(c);
@@ -459,14 +424,14 @@ void DAODatabase::readTable(const QString& name, const QString& sql, bool everyt
                 }
                 QStringList defs, marks;
                 for (const JetColumn& c : kept) {
-                    defs << quoteIdentifier(c.name) + ' ' + declaredType(c.jetType);
+                    defs << QuotedSqlName(c.name) + ' ' + declaredType(c.jetType);
                     marks << "?";
-                    loaded.read.insert(c.name.toLower());
+                    loaded.read.insert(c.name);
                 }
                 loaded.complete = kept.size() == cols.size();
-                exec(db, "CREATE TABLE " + quoteIdentifier(name) + " (" + defs.join(", ") + ")");
+                exec(db, "CREATE TABLE " + QuotedSqlName(name) + " (" + defs.join(", ") + ")");
                 const QByteArray insertSql =
-                    ("INSERT INTO " + quoteIdentifier(name) + " VALUES (" + marks.join(',') + ")").toUtf8();
+                    ("INSERT INTO " + QuotedSqlName(name) + " VALUES (" + marks.join(',') + ")").toUtf8();
                 if (sqlite3_prepare_v2(db, insertSql.constData(), int(insertSql.size()), &insert.ref(), nullptr) !=
                     SQLITE_OK)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
@@ -477,11 +442,9 @@ void DAODatabase::readTable(const QString& name, const QString& sql, bool everyt
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
             },
-            everything || demand.everything ? QStringList() : QStringList(demand.words.begin(), demand.words.end()),
-            d_->rowFilters);
+            columns, d_->rowFilters);
         insert.reset();
-        for (const JetColumn& c : kept)
-            if (isJoinKey(c)) loaded.keys << c.name;
+        indexLookupKeys(name, kept);
         exec(db, "COMMIT");
     } catch (...) {
         insert.reset();
@@ -493,150 +456,66 @@ void DAODatabase::readTable(const QString& name, const QString& sql, bool everyt
         d_->loadedNames << name;
     }
     d_->columns[name.toLower()] = loaded;
-    // Statements prepared on the table as it was are looked at again, for
-    // the indexes they need on this one.
+    // Statements prepared on the table as it was are prepared again.
     d_->prepared.clear();
 }
 
-void DAODatabase::loadMissingColumns(const QString& sql) {
-    const ColumnDemand words = columnDemand(sql, QString());
-    for (auto& [key, loaded] : d_->columns) {
-        if (loaded.complete || !words.words.contains(key))
-            continue;
-        if (!loaded.lacks(columnDemand(sql, loaded.name)))
-            continue;
-        // Statements prepared on the narrower table are prepared again by the
-        // engine when they next run; the columns they use are still there.
-        exec(d_->db, "DROP TABLE " + quoteIdentifier(loaded.name));
-        loadTable(loaded.name, sql, true);
+void DAODatabase::indexLookupKeys(const QString& table, const std::vector<JetColumn>& columns) {
+    bool indexed = false;
+    for (const JetColumn& c : columns) {
+        if (!isLookupKey(table, c)) continue;
+        exec(d_->db, "CREATE INDEX " + QuotedSqlName("ix_" + table + "_" + c.name) + " ON " + QuotedSqlName(table) +
+                         " (" + QuotedSqlName(c.name) + ")");
+        indexed = true;
     }
+    // With the statistics a lookup by a selective key (a track ID) is not
+    // made through a key that many rows share (an album ID).
+    if (indexed) exec(d_->db, "ANALYZE " + QuotedSqlName(table));
 }
 
-// ---- indexes ---------------------------------------------------------------
-//
-// A table gets an index on a join key when a statement looks rows up by it:
-// the key is compared with a parameter, or the engine's plan would otherwise
-// build a temporary index for it or read the whole table. Keys only joined
-// from the other side (a track's genre, a link's role) get none.
-
-namespace {
-
-// "(((Album.AlbumID)=?" and "TrackID=?" give the column before "=?".
-QStringList columnsComparedWithParameters(const QString& sql) {
-    static const QRegularExpression compared(QStringLiteral("([A-Za-z0-9_\\[\\].]+)\\)*\\s*=\\s*\\?"));
-    QStringList columns;
-    for (auto it = compared.globalMatch(sql); it.hasNext();) {
-        QString column = it.next().captured(1);
-        column.remove('[').remove(']');
-        columns << column;
-    }
-    return columns;
+StatementReads DAODatabase::readsOf(const QString& sql, const QByteArray& translated) {
+    // A table the file lists without columns is read to learn why.
+    return d_->shapes->readsOf(sql, translated, [this](const QString& table) { loadTable(table, {}); });
 }
 
-struct PlanStep {
-    QString table;
-    bool wholeTable = false;       // read from start to end
-    QStringList temporaryIndexOn;  // the columns of an index the engine would build
-};
-
-std::vector<PlanStep> queryPlan(sqlite3* db, const QByteArray& translated) {
-    static const QRegularExpression step(QStringLiteral("^(SCAN|SEARCH) (\\S+)"));
-    static const QRegularExpression term(QStringLiteral("([A-Za-z0-9_]+)=\\?"));
-    std::vector<PlanStep> steps;
-    const QByteArray explain = "EXPLAIN QUERY PLAN " + translated;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, explain.constData(), int(explain.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return steps;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-        const QRegularExpressionMatch m = step.match(detail);
-        if (!m.hasMatch()) continue;
-        PlanStep s;
-        s.table = m.captured(2);
-        s.wholeTable = m.captured(1) == "SCAN" && !detail.contains("INDEX");
-        if (detail.contains("AUTOMATIC"))
-            for (auto it = term.globalMatch(detail); it.hasNext();) s.temporaryIndexOn << it.next().captured(1);
-        steps.push_back(s);
-    }
-    sqlite3_finalize(stmt);
-    return steps;
+QStringList DAODatabase::columnsToRead(const TableRead& wanted) const {
+    if (!wanted.columns.isEmpty()) return wanted.columns;
+    // No columns asks the reader for all of them; one is enough to count rows.
+    const QString first = d_->shapes->firstColumn(wanted.table);
+    return first.isEmpty() ? QStringList() : QStringList{first};
 }
 
-}  // namespace
-
-bool DAODatabase::indexKey(const QString& table, const QString& column) {
-    const auto loaded = d_->columns.find(table.toLower());
-    if (loaded == d_->columns.end()) return false;
-    auto& t = loaded->second;
-    const QString key = column.toLower();
-    if (t.indexed.contains(key)) return false;
-    for (const QString& name : t.keys) {
-        if (name.toLower() != key) continue;
-        exec(d_->db, "CREATE INDEX " + quoteIdentifier("ix_" + t.name + "_" + name) + " ON " + quoteIdentifier(t.name) +
-                         " (" + quoteIdentifier(name) + ")");
-        // With the statistics a lookup by a selective key (a track ID) is not
-        // made through a key that many rows share (a role ID).
-        exec(d_->db, "ANALYZE " + quoteIdentifier(t.name));
-        t.indexed.insert(key);
-        return true;
-    }
-    return false;
-}
-
-void DAODatabase::indexLookups(const QString& sql, const QByteArray& translated) {
-    const QSet<QString> words = columnDemand(sql, QString()).words;
-    QStringList tables;  // those of the statement
-    for (const auto& [key, loaded] : d_->columns)
-        if (words.contains(key)) tables << loaded.name;
-    for (const QString& compared : columnsComparedWithParameters(sql)) {
-        const qsizetype dot = compared.lastIndexOf('.');
-        const QString column = compared.mid(dot + 1);
-        for (const QString& table : tables)
-            if (dot < 0 || compared.left(dot).compare(table, Qt::CaseInsensitive) == 0) indexKey(table, column);
-    }
-    // Each index changes the plan; a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
-        bool added = false;
-        for (const PlanStep& step : queryPlan(d_->db, translated)) {
-            for (const QString& column : step.temporaryIndexOn) added = indexKey(step.table, column) || added;
-            if (!step.wholeTable) continue;
-            const auto loaded = d_->columns.find(step.table.toLower());
-            if (loaded == d_->columns.end()) continue;
-            const QStringList keys = loaded->second.keys;
-            for (const QString& column : keys)
-                if (words.contains(column.toLower())) added = indexKey(step.table, column) || added;
+void DAODatabase::loadReads(const StatementReads& reads) {
+    for (const auto& [key, wanted] : reads.tables) {
+        const auto loaded = d_->columns.find(key);
+        if (loaded == d_->columns.end()) {
+            loadTable(wanted.table, columnsToRead(wanted));
+        } else if (loaded->second.lacks(wanted)) {
+            // Statements prepared on the narrower table are prepared again by
+            // the engine when they next run; the columns they use are still there.
+            exec(d_->db, "DROP TABLE " + QuotedSqlName(wanted.table));
+            loadTable(wanted.table, {});
         }
-        if (!added) break;
     }
 }
 
-namespace {
-
-// What the statements that use the table read of it (no words: none uses it).
-ColumnDemand demandOfStatements(const QStringList& statements, const QString& table) {
-    const QString key = table.toLower();
-    ColumnDemand wanted;
+StatementReads DAODatabase::readsOfStatements(const QStringList& statements,
+                                              const std::function<void(const QString&)>& readUnshaped) const {
+    StatementReads wanted;
     for (const QString& sql : statements) {
-        const ColumnDemand demand = columnDemand(sql, table);
-        if (!demand.words.contains(key))
-            continue;
-        wanted.words.unite(demand.words);
-        wanted.everything = wanted.everything || demand.everything;
+        try {
+            wanted.add(d_->shapes->readsOf(sql, TranslateJetSql(sql).toUtf8(), readUnshaped));
+        } catch (const std::exception&) {
+            // the statement fails with its reason when it runs
+        }
     }
     return wanted;
 }
 
-}  // namespace
-
 bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
-    for (const QString& table : d_->catalogue.tables) {
-        const ColumnDemand wanted = demandOfStatements(statements, table);
-        if (wanted.words.isEmpty())
-            continue;
-        const auto loaded = d_->columns.find(table.toLower());
-        if (loaded == d_->columns.end() || loaded->second.lacks(wanted))
+    for (const auto& [key, read] : readsOfStatements(statements, [](const QString&) {}).tables) {
+        const auto loaded = d_->columns.find(key);
+        if (loaded == d_->columns.end() || loaded->second.lacks(read))
             return false;
     }
     return true;
@@ -644,23 +523,23 @@ bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
 
 void DAODatabase::LoadTablesFor(const QStringList& statements) {
     if (!d_->db) throw DAOException("The database is closed.");
+    const StatementReads wanted = readsOfStatements(statements, [this](const QString& table) { loadTable(table, {}); });
     for (const QString& table : d_->catalogue.tables) {
         const QString key = table.toLower();
-        const ColumnDemand wanted = demandOfStatements(statements, table);
-        if (wanted.words.isEmpty())
+        const auto read = wanted.tables.find(key);
+        if (read == wanted.tables.end())
             continue;
         const auto loaded = d_->columns.find(key);
-        if (loaded != d_->columns.end() && !loaded->second.lacks(wanted))
+        if (loaded != d_->columns.end() && !loaded->second.lacks(read->second))
             continue;
-        const QString demandText = QStringList(wanted.words.begin(), wanted.words.end()).join(' ');
         try {
             if (loaded != d_->columns.end()) {
-                exec(d_->db, "DROP TABLE " + quoteIdentifier(table));
+                exec(d_->db, "DROP TABLE " + QuotedSqlName(table));
                 d_->columns.erase(loaded);
                 d_->loaded.remove(key);
                 d_->loadedNames.removeAll(table);
             }
-            loadTable(table, demandText, wanted.everything);
+            loadTable(table, columnsToRead(read->second));
         } catch (const std::exception&) {
             // known from now on as unreadable; the statements that need it fail with its reason
         }
@@ -690,34 +569,11 @@ QString DAODatabase::LastError() const { return d_->lastError; }
 std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, const QList<DAOValue>& parameters) {
     if (!d_->db) throw DAOException("The database is closed.");
     const auto prepare = [&](const QString& sql, Statement& stmt) {
-        loadMissingColumns(sql);
         const QByteArray translated = TranslateJetSql(sql).toUtf8();
-        const char* tail = nullptr;
-        for (int attempt = 0;; ++attempt) {
-            stmt.reset();
-            if (sqlite3_prepare_v2(d_->db, translated.constData(), int(translated.size()), &stmt.ref(), &tail) == SQLITE_OK)
-                break;
-            const QString error = QString::fromUtf8(sqlite3_errmsg(d_->db));
-            QString missing = afterPrefix(error, "no such table:");
-            if (missing.startsWith("main.", Qt::CaseInsensitive)) missing = missing.mid(5);
-            if (!missing.isEmpty()) {
-                const QString table = d_->tableNamed(missing);
-                if (table.isEmpty() || d_->loaded.contains(table.toLower()) || attempt >= MaxTablesPerStatement)
-                    throw DAOException("The database engine cannot find the input table or query '" + missing +
-                                       "'. Make sure it exists and that its name is spelled correctly.");
-                loadTable(table, sql);
-                continue;
-            }
-            const QString column = afterPrefix(error, "no such column:");
-            if (!column.isEmpty())
-                throw DAOException("Unknown column '" + column + "' in the statement: " + sql);
-            throw DAOException("Syntax error in the statement (" + error + "): " + sql);
-        }
-        if (!stmt.get()) throw DAOException("The statement is empty.");
-        if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
-        if (!sqlite3_stmt_readonly(stmt.get()))
-            throw DAOException("The catalogue is only read; this statement would change it: " + sql);
-        indexLookups(sql, translated);
+        loadReads(readsOf(sql, translated));
+        if (sqlite3_prepare_v2(d_->db, translated.constData(), int(translated.size()), &stmt.ref(), nullptr) != SQLITE_OK)
+            throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(d_->db)));
+        assert(stmt.get() && "the statement was prepared on the tables' shapes");
         for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
             stmt.columnNames << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
             stmt.dateColumns.push_back(isDateColumn(stmt.get(), i));
@@ -778,6 +634,7 @@ std::unique_ptr<DAODatabase> DAOLocalEngine::OpenDatabase(const QString& name, b
     impl->name = name;
     impl->reader = reader_;
     impl->catalogue = ReadJetCatalogue(reader_, name);
+    impl->shapes = std::make_shared<TableShapes>(impl->catalogue);
     impl->db = openMemoryEngine();
     return std::unique_ptr<DAODatabase>(new DAODatabase(std::move(impl)));
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr int dbOpenSnapshot = 4;
 constexpr int dbOpenForwardOnly = 8;
 
 class DAORecordset;
+struct JetColumn;
+struct StatementReads;
+struct TableRead;
 
 // Of a table with an integer column of this name (case ignored), only the
 // rows whose value in it is one of the keys.
@@ -52,6 +56,9 @@ public:
 
 private:
     friend class DAORecordset;
+struct JetColumn;
+struct StatementReads;
+struct TableRead;
     explicit DAOFields(const DAORecordset* rs) : rs_(rs) {}
     const DAORecordset* rs_;
 };
@@ -146,15 +153,21 @@ private:
     friend class DAOLocalEngine;
     struct Impl;
     explicit DAODatabase(std::unique_ptr<Impl> impl);
-    // Reads a table into the engine with the columns `sql` may use (all when
-    // `everything`); a later statement that needs more reads it again whole.
-    void loadTable(const QString& name, const QString& sql, bool everything = false);
-    void readTable(const QString& name, const QString& sql, bool everything);
+    // Reads a table into the engine with the named columns (none: all of
+    // them) and indexes its lookup keys; a table that failed is not read again.
+    void loadTable(const QString& name, const QStringList& columns);
+    void readTable(const QString& name, const QStringList& columns);
+    void indexLookupKeys(const QString& table, const std::vector<JetColumn>& columns);
     std::unique_ptr<DAORecordset> openRecordset(const QString& sql, const QList<DAOValue>& parameters);
-    void loadMissingColumns(const QString& sql);
-    // Indexes the join keys by which the statement looks rows up.
-    void indexLookups(const QString& sql, const QByteArray& translated);
-    bool indexKey(const QString& table, const QString& column);
+    // What the statement reads, as SQLite says; throws when it cannot run.
+    StatementReads readsOf(const QString& sql, const QByteArray& translated);
+    // What the statements read together; one that cannot run adds nothing.
+    StatementReads readsOfStatements(const QStringList& statements,
+                                     const std::function<void(const QString&)>& readUnshaped) const;
+    QStringList columnsToRead(const TableRead& wanted) const;
+    // Reads what the statement reads and is not read yet; a table read
+    // before without some of its columns is read again whole.
+    void loadReads(const StatementReads& reads);
     void forgetTables();
     std::unique_ptr<Impl> d_;
     std::unique_ptr<Impl> outer_;  // the tables outside the row scope

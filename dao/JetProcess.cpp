@@ -347,10 +347,18 @@ JetCatalogue ReadJetCatalogue(const QString& program, const QString& file) {
         throw DAOException("Cannot open " + describe(file) + ": the database reader gave no answer");
     cat.jetVersion = d.u8();
     const uint32_t count = d.u32();
+    const auto incomplete = [&] { return DAOException("Cannot open " + describe(file) + ": the table list is incomplete"); };
     for (uint32_t i = 0; i < count; ++i) {
         QByteArray name;
-        if (!d.blob(name)) throw DAOException("Cannot open " + describe(file) + ": the table list is incomplete");
+        if (!d.blob(name) || !d.need(4)) throw incomplete();
         cat.tables << QString::fromUtf8(name);
+        std::vector<JetColumn>& columns = cat.columns.emplace_back();
+        const uint32_t columnCount = d.u32();
+        for (uint32_t c = 0; c < columnCount; ++c) {
+            QByteArray column;
+            if (!d.blob(column) || !d.need(1)) throw incomplete();
+            columns.push_back(JetColumn{QString::fromUtf8(column), d.u8()});
+        }
     }
     return cat;
 }

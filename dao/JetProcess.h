@@ -10,15 +10,18 @@
 #include <functional>
 #include <vector>
 
-struct JetCatalogue {
-    int jetVersion = 0;  // the version byte of the file header
-    QStringList tables;  // user tables
-};
-
 struct JetColumn {
     QString name;
     uint8_t jetType = 0;
     bool included = true;  // its values are in the rows
+};
+
+struct JetCatalogue {
+    int jetVersion = 0;  // the version byte of the file header
+    QStringList tables;  // user tables
+    // The columns of each table, in the order of `tables`; none when its
+    // definition gives none (reading the table then says why).
+    std::vector<std::vector<JetColumn>> columns;
 };
 
 // One value of a row as the reader sent it. Text (UTF-8) and bytes point

@@ -427,6 +427,12 @@ int writeCatalogue(const std::string& path, std::FILE* file, std::string& error)
         TablePtr table = readDefinition(entry, pages, error);
         if (!table || !checkUsageMap(mdb.get(), table.get(), pages, error)) return 1;
         jetwire::putBlob(buf, entry->object_name, std::strlen(entry->object_name));
+        jetwire::putU32(buf, table->num_cols);
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+            jetwire::putBlob(buf, col->name, std::strlen(col->name));
+            buf.push_back(char(col->col_type));
+        }
     }
     return out.flush() ? 0 : 1;
 }

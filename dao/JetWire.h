@@ -2,7 +2,8 @@
 // The byte stream by which the reader process hands a Jet file's catalogue
 // and table rows to the engine. Little-endian throughout.
 //
-//   catalogue: "ZJR1" u8 jet-version  u32 n  n x text(table name)
+//   catalogue: "ZJR1" u8 jet-version  u32 n
+//              n x (text(table name) u32 m  m x (text(column name) u8 jet-type))
 //   table:     "ZJR1" u32 n  n x (text(column name) u8 jet-type u8 included)
 //              then per row 'R' and one value per included column, and 'E' at the end
 //   value:     u8 tag, then i64 | f64 | f64 | text | bytes

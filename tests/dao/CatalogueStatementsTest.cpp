@@ -3,6 +3,8 @@
 #include "dao/DAO.h"
 #include "tests/dao/JetTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -385,3 +387,130 @@ TEST_F(CatalogueStatements, ParametersTakeOutsideValuesSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader is started through a script that notes its arguments.
+class ReaderCalls {
+public:
+    explicit ReaderCalls(const QString& folder)
+        : counter_(folder + "/calls"), saved_(qgetenv("ZEM_JETREAD")) {
+        qputenv("ZEM_JETREAD", QFile::encodeName(countingReader(folder, counter_)));
+    }
+    ~ReaderCalls() {
+        if (saved_.isNull()) qunsetenv("ZEM_JETREAD");
+        else qputenv("ZEM_JETREAD", saved_);
+    }
+    // The columns each read of the table asked for, sorted, "|" apart (none: all of them).
+    QStringList columnsAskedOf(const QString& table) const {
+        QStringList asked;
+        for (const QString& call : readerCalls(counter_)) {
+            QStringList arguments = call.split('\t');
+            arguments.removeLast();  // after the last tab
+            if (arguments.size() < 3 || arguments[0] != "table" || arguments[2] != table) continue;
+            QStringList columns = arguments.mid(3);
+            columns.sort();
+            asked << columns.join('|');
+        }
+        return asked;
+    }
+
+private:
+    QString counter_;
+    QByteArray saved_;
+};
+
+}  // namespace
+
+// Which columns a statement reads is what SQLite says while preparing it:
+// names with blanks or letters beyond ASCII are read as such, and words that
+// only look like column names (in a text, an alias) read nothing.
+TEST(StatementReads, TheReaderIsAskedForTheColumnsTheStatementReads) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/shapes.mdb").toStdString();
+    jet::JetWriter w(path);
+    const int notes = w.addTable("Notes", {{"NoteID", jet::ColumnKind::LongInteger},
+                                           {"Release Date", jet::ColumnKind::Text, 20},
+                                           {"Größe", jet::ColumnKind::LongInteger},
+                                           {"Unused", jet::ColumnKind::Text, 20}});
+    w.addRow(notes, {N(2), T("2001"), N(7), T("x")});
+    w.addRow(notes, {N(1), T("1999"), N(5), T("y")});
+    w.finish();
+    ReaderCalls calls(dir.path());
+    struct Case {
+        const char* sql;
+        const char* rows;   // the first column of each row, "|" apart
+        const char* asked;  // the columns the reader was asked for
+    } cases[] = {
+        {"SELECT Count(*) AS N FROM Notes WHERE 'Unused' <> 'Größe';", "2", "NoteID"},
+        {"SELECT [Release Date] AS Unused FROM Notes ORDER BY Größe;", "1999|2001", "Größe|Release Date"},
+        {"SELECT Größe FROM Notes WHERE [Release Date] = '2001';", "7", "Größe|Release Date"},
+        {"SELECT Notes.* FROM Notes ORDER BY NoteID;", "1|2", "Größe|NoteID|Release Date|Unused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QDir(dir.path()).remove("calls");
+        DAOLocalEngine engine;
+        auto db = engine.OpenDatabase(QString::fromStdString(path));
+        QStringList rows;
+        for (auto rs = db->OpenRecordset(QString::fromUtf8(c.sql)); !rs->GetEOF(); rs->MoveNext())
+            rows << rs->GetFields().GetItem(0).GetValue().toText();
+        EXPECT_EQ(rows.join('|').toStdString(), c.rows);
+        EXPECT_EQ(calls.columnsAskedOf("Notes").join(';').toStdString(), c.asked);
+    }
+}
+
+// The lookups by a track or an album that have no ORDER BY of their own give
+// their rows in the file's order, whichever keys the engine indexes: credits
+// are joined and the first audio link taken in that order.
+TEST(StatementReads, LookupsGiveTheirRowsInTheFilesOrder) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/order.mdb").toStdString();
+    {
+        CatalogueBuilder c(path);
+        for (int p = 1; p <= 6; ++p) c.add("ArtistPerson", {{"ArtistPersonID", N(p)}, {"Name", T("P" + std::to_string(p))}});
+        for (int r : {2, 5, 8}) c.add("ArtistRole", {{"ArtistRoleID", N(r)}, {"ArtistRole", T("R" + std::to_string(r))}});
+        // the rows of track 1 among others, neither by person nor by role
+        const int links[][3] = {{1, 4, 8}, {2, 1, 2}, {1, 2, 5}, {3, 3, 5}, {1, 6, 2}, {2, 5, 8}, {1, 1, 8}, {1, 3, 5}};
+        for (const auto& l : links) {
+            c.add("ArtistTrackLink", {{"TrackID", N(l[0])}, {"ArtistPersonID", N(l[1])}, {"RoleID", N(l[2])}});
+            c.add("AuthorTrackLink", {{"TrackID", N(l[0])}, {"ArtistPersonID", N(l[1])}, {"RoleID", N(l[2])}});
+        }
+        // many more credits of track 1 in other roles: were the roles indexed, a
+        // lookup by the three roles would look cheaper than one by the track
+        for (int r = 10; r < 40; ++r)
+            c.add("AuthorTrackLink", {{"TrackID", N(1)}, {"ArtistPersonID", N(r % 6 + 1)}, {"RoleID", N(r)}});
+        for (int t : {3, 1, 2}) c.add("Track", {{"TrackID", N(t)}, {"AlbumID", N(1)}});
+        for (const char* f : {"b.mp3", "a.mp3"}) c.add("AudioFileLink", {{"TrackID", N(1)}, {"Filename", T(f)}});
+        for (const char* s : {"Zeta", "Alpha", "Mid"}) c.add("Subtitle", {{"TrackID", N(1)}, {"Title", T(s)}});
+        c.finish();
+    }
+    struct Case {
+        const char* sql;
+        const char* column;
+        const char* rows;
+    } cases[] = {
+        {"SELECT ArtistTrackLink.TrackID, ArtistPerson.ArtistPersonID, ArtistPerson.Name, ArtistRole.ArtistRole FROM "
+         "(ArtistTrackLink INNER JOIN ArtistPerson ON ArtistTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID) "
+         "LEFT JOIN ArtistRole ON ArtistTrackLink.RoleID = ArtistRole.ArtistRoleID WHERE (((ArtistTrackLink.TrackID)=?));",
+         "Name", "P4|P2|P6|P1|P3"},
+        {"SELECT ArtistPerson.Name, AuthorTrackLink.RoleID, AuthorTrackLink.TrackID FROM AuthorTrackLink INNER JOIN "
+         "ArtistPerson ON AuthorTrackLink.ArtistPersonID = ArtistPerson.ArtistPersonID WHERE AuthorTrackLink.RoleID In "
+         "(2,5,8) AND AuthorTrackLink.TrackID=?;",
+         "Name", "P4|P2|P6|P1|P3"},
+        {"SELECT Track.TrackID, AudioFileLink.Folder, AudioFileLink.Filename FROM Track LEFT JOIN AudioFileLink ON "
+         "Track.TrackID = AudioFileLink.TrackID WHERE (Track.AlbumID)=?",
+         "Filename", "|b.mp3|a.mp3|"},
+        {"SELECT Title FROM Subtitle WHERE (((TrackID)=?));", "Title", "Zeta|Alpha|Mid"},
+    };
+    DAOLocalEngine engine;
+    auto db = engine.OpenDatabase(QString::fromStdString(path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QStringList rows;
+        for (auto rs = db->OpenRecordset(QString::fromUtf8(c.sql), dbOpenDynaset, {DAOValue::fromInteger(1)});
+             !rs->GetEOF(); rs->MoveNext())
+            rows << rs->GetCollect(QString::fromUtf8(c.column)).toText();
+        EXPECT_EQ(rows.join('|').toStdString(), c.rows);
+    }
+}

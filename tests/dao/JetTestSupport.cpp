@@ -283,7 +283,7 @@ QString countingReader(const QString& folder, const QString& counter) {
     const QString wrapper = folder + "/counting-reader";
     QFile script(wrapper);
     if (!script.open(QIODevice::WriteOnly)) return {};
-    script.write(("#!/bin/sh\necho >> '" + counter + "'\nexec '" +
+    script.write(("#!/bin/sh\n{ printf '%s\\t' \"$@\"; echo; } >> '" + counter + "'\nexec '" +
                   QString::fromStdString(buildProgram("dao/zem-jetread")) + "' \"$@\"\n")
                      .toUtf8());
     script.close();
@@ -291,9 +291,14 @@ QString countingReader(const QString& folder, const QString& counter) {
     return wrapper;
 }
 
-int readerStarts(const QString& counter) {
+int readerStarts(const QString& counter) { return int(readerCalls(counter).size()); }
+
+QStringList readerCalls(const QString& counter) {
     QFile starts(counter);
-    return starts.open(QIODevice::ReadOnly) ? int(starts.readAll().count('\n')) : 0;
+    if (!starts.open(QIODevice::ReadOnly)) return {};
+    QStringList calls = QString::fromUtf8(starts.readAll()).split('\n');
+    calls.removeLast();  // after the last line's end
+    return calls;
 }
 
 std::string buildProgram(const std::string& relativePath) {

@@ -8,6 +8,7 @@
 #include "tools/jet/JetWriter.h"
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <set>
 #include <string>
@@ -90,11 +91,14 @@ size_t rowAt(const std::string& file, uint32_t page, unsigned row);
 void put16(std::string& file, size_t at, uint16_t value);
 }  // namespace jetpages
 
-// A script in `folder` that runs the built reader and adds a line to the
-// file `counter` at each start; set it as ZEM_JETREAD to count the starts.
+// A script in `folder` that runs the built reader and adds a line with its
+// arguments to the file `counter` at each start; set it as ZEM_JETREAD to
+// count the starts.
 QString countingReader(const QString& folder, const QString& counter);
 // The lines of that file: how often the reader was started.
 int readerStarts(const QString& counter);
+// The arguments of each start, each followed by a tab.
+QStringList readerCalls(const QString& counter);
 
 // Paths of the programs built with the tests.
 std::string buildProgram(const std::string& relativePath);
