@@ -108,11 +108,11 @@ protected:
 
     CliResult runLocal(const QStringList& args) {
         setHostFolders(localAudio(), localAudio());
-        return runCli(QStringList{"--database", localCatalogue(), "--no-wine-drives"} + args);
+        return runCommandLine(QStringList{"--database", localCatalogue(), "--no-wine-drives"} + args);
     }
     CliResult runWindows(const QStringList& args) {
         setHostFolders("D:\\Music", "D:\\Music\\");
-        return runCli(QStringList{"--database", windowsCatalogue()} + args);
+        return runCommandLine(QStringList{"--database", windowsCatalogue()} + args);
     }
 
     // Album-folder files: the mapped run writes the local run's files, each
@@ -249,7 +249,7 @@ TEST_F(WindowsCatalogue, HostExportsAreMappedLineByLine) {
         setHostFolders(localAudio(), localAudio());
         auto host = bus().startHost({"--database", localCatalogue()});
         ASSERT_TRUE(host);
-        local = runCli(args + QStringList{"--folder", localOut, "--no-wine-drives"});
+        local = runCommandLine(args + QStringList{"--folder", localOut, "--no-wine-drives"});
         stopProcess(*host);
         PrivateBus::waitForNameGone("CATraxx.DataServer");
     }
@@ -257,7 +257,7 @@ TEST_F(WindowsCatalogue, HostExportsAreMappedLineByLine) {
         setHostFolders("D:\\Music", "D:\\Music");
         auto host = bus().startHost({"--database", windowsCatalogue()});
         ASSERT_TRUE(host);
-        mapped = runCli(args + QStringList{"--folder", windowsOut, "--map", rule(), "--no-wine-drives"});
+        mapped = runCommandLine(args + QStringList{"--folder", windowsOut, "--map", rule(), "--no-wine-drives"});
         stopProcess(*host);
         PrivateBus::waitForNameGone("CATraxx.DataServer");
     }
@@ -286,11 +286,11 @@ TEST_F(WindowsCatalogue, CataloguePlaylistsFromTheFileAreTheHostsExports) {
         setHostFolders(localAudio(), localAudio());
         auto host = bus().startHost({"--database", localCatalogue(), "--selected", c.selected});
         ASSERT_TRUE(host);
-        const CliResult fromHost = runCli(QStringList{"--action", c.action, "--folder", hostOut} + args);
+        const CliResult fromHost = runCommandLine(QStringList{"--action", c.action, "--folder", hostOut} + args);
         stopProcess(*host);
         PrivateBus::waitForNameGone("CATraxx.DataServer");
         const CliResult fromFile =
-            runCli(QStringList{"--action", c.action, "--folder", fileOut, "--database", localCatalogue(), "--selected",
+            runCommandLine(QStringList{"--action", c.action, "--folder", fileOut, "--database", localCatalogue(), "--selected",
                                c.selected} + args);
         ASSERT_EQ(fromHost.exitCode, 0) << fromHost.err.toStdString();
         ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString() << fromFile.out.toStdString();

@@ -94,7 +94,7 @@ TEST(CommandLineFormats, AWholeRunInEachFormatIsReadBackByTheParser) {
     platform::RegistryIniFile host(std::make_shared<platform::RegistryHive>(home.registryFile()), "Software\\Fnp\\CATraxx");
     host.WriteString("Config", "DefaultFolderAudio", home.path() + "/music");
 
-    const CliResult list = runCli({"--profile", "list"});
+    const CliResult list = runCommandLine({"--profile", "list"});
     EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
     for (const char* name : {"Windows player", "Linux desktop (MPD, VLC)", "Media server (Navidrome, Jellyfin)", "Kodi",
                              "Phone", "Car stereo / USB stick"})
@@ -103,7 +103,7 @@ TEST(CommandLineFormats, AWholeRunInEachFormatIsReadBackByTheParser) {
     for (const QString format : {"extm3u", "m3u8", "pls", "xspf"}) {
         const QString out = home.path() + "/out-" + format;
         QDir().mkpath(out);
-        const CliResult r = runCli({"--action", "all-albums", "--database", cat, "--folder", out, "--name", "All",
+        const CliResult r = runCommandLine({"--action", "all-albums", "--database", cat, "--folder", out, "--name", "All",
                                     "--profile", "Linux desktop (MPD, VLC)", "--format", format, "--path", "from-playlist"});
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
         TPlaylistFormat f;

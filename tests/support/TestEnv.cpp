@@ -59,7 +59,7 @@ QString buildDir() {
     return dir ? QString::fromUtf8(dir) : QDir::currentPath();
 }
 
-CliResult runCli(const QStringList& args, int timeoutMs) {
+CliResult runCommandLine(const QStringList& args, int timeoutMs) {
     QProcess p;
     p.start(buildDir() + "/bin/zemlisto-run", args);
     p.waitForFinished(timeoutMs);

@@ -42,7 +42,7 @@ struct CliResult {
     QString out;
     QString err;
 };
-CliResult runCli(const QStringList& args, int timeoutMs = 300000);
+CliResult runCommandLine(const QStringList& args, int timeoutMs = 300000);
 
 }  // namespace zemtest
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 using zemtest::CliResult;
-using zemtest::runCli;
+using zemtest::runCommandLine;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(CountsOnly, PrintsTheSixCountsInTheOrderOfTheActions) {
     const ExpectedCounts e = countFromExport(catalogue.toStdString());
     ASSERT_GT(e.markedAlbums, 0);
     ASSERT_GT(e.playlists, e.markedPlaylists);
-    const CliResult r = runCli({"--database", catalogue, "--selected", "Album,2,3,5,99999", "--counts-only"});
+    const CliResult r = runCommandLine({"--database", catalogue, "--selected", "Album,2,3,5,99999", "--counts-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString expected = QString("all-albums\t%1\nmarked-albums\t%2\nselected-albums\t3\n"
                                      "all-playlists\t%3\nmarked-playlists\t%4\nselected-playlists\t0\n")
@@ -77,7 +77,7 @@ TEST_F(CountsOnly, PrintsTheSixCountsInTheOrderOfTheActions) {
 }
 
 TEST_F(CountsOnly, SelectedPlaylistsAreCountedByType) {
-    const CliResult r = runCli({"--database", catalogue, "--selected", "Playlist,1,2,3,4,5", "--counts-only"});
+    const CliResult r = runCommandLine({"--database", catalogue, "--selected", "Playlist,1,2,3,4,5", "--counts-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The generator gives the playlists the types 0, 1, 2, 3, 0, ... in turn.
     EXPECT_TRUE(r.out.contains("selected-albums\t0\n"));
@@ -85,7 +85,7 @@ TEST_F(CountsOnly, SelectedPlaylistsAreCountedByType) {
 }
 
 TEST_F(CountsOnly, WritesNothing) {
-    const CliResult r = runCli({"--database", catalogue, "--counts-only"});
+    const CliResult r = runCommandLine({"--database", catalogue, "--counts-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QDir(home.documents()).entryList({"*.m3u"}, QDir::Files).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"catalogue.mdb"});
@@ -94,7 +94,7 @@ TEST_F(CountsOnly, WritesNothing) {
 TEST_F(CountsOnly, TakesNoActionOrOutputOptions) {
     for (const QStringList& extra : {QStringList{"--action", "all-albums"}, QStringList{"--album-folders"},
                                      QStringList{"--folder", dir.path(), "--name", "x"}}) {
-        const CliResult r = runCli(QStringList{"--database", catalogue, "--counts-only"} + extra);
+        const CliResult r = runCommandLine(QStringList{"--database", catalogue, "--counts-only"} + extra);
         EXPECT_EQ(r.exitCode, 2) << extra.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("--counts-only takes no action or output options")) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
