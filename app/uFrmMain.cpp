@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -522,14 +523,11 @@ void TFrmMain::btnSelectClick() {
     if (running_ || !DM->CATdatabase)
         return;
     TSelectionPicker picker(*DM->CATdatabase);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);  // a large catalogue takes a moment to list
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         picker.StartFrom(DM->CATserver->SelectedRecords());
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     TFrmSelect frmSelect(picker, this);
     if (frmSelect.exec() != QDialog::Accepted)
         return;
