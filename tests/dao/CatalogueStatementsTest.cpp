@@ -268,8 +268,11 @@ TEST_F(CatalogueStatements, EveryStatementReturnsItsRows) {
         for (int pos = 0; !rs->GetEOF(); rs->MoveNext(), ++pos) {
             EXPECT_EQ(rs->GetAbsolutePosition(), pos);
             std::string line;
-            for (size_t i = 0; i < c.columns.size(); ++i)
-                line += (i ? "|" : "") + cell(rs->GetCollect(QString::fromStdString(c.columns[i])));
+            for (size_t i = 0; i < c.columns.size(); ++i) {
+                if (i > 0)
+                    line += '|';
+                line += cell(rs->GetCollect(QString::fromStdString(c.columns[i])));
+            }
             rows.push_back(line);
         }
         std::vector<std::string> expected = c.rows;
