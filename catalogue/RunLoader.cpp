@@ -163,6 +163,19 @@ bool TRunLoader::loadTrackFully(int TrackID, QString& AudioFilename) {
     return true;
 }
 
+bool TRunLoader::ListAlbumTracks(int AlbumID, QList<int>& TrackIDs) {
+    pathsAlbumID_ = AlbumID;
+    pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_);
+    if (pathsRead_)
+        return true;
+    std::unique_ptr<DAORecordset> tracks;
+    if (!OpenAlbumTracks(db_, tracks, AlbumID))
+        return false;
+    TrackIDs.clear();
+    for (const DAOValue& id : tracks->ColumnValues(QStringLiteral("TrackID"))) TrackIDs << id.toInt();
+    return true;
+}
+
 bool TRunLoader::LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename) {
     if (tracks_ != Mode::ReadWhatIsUsed) {
         const bool loaded = loadTrackFully(TrackID, AudioFilename);
@@ -171,8 +184,9 @@ bool TRunLoader::LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename)
         return loaded;
     }
     if (AlbumID != pathsAlbumID_) {
+        QList<int> tracks;
         pathsAlbumID_ = AlbumID;
-        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, paths_, folders_);
+        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_);
     }
     const auto found = pathsRead_ ? paths_.constFind(TrackID) : paths_.constEnd();
     if (found == paths_.constEnd())

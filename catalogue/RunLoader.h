@@ -43,6 +43,11 @@ public:
     // As LoadAlbum for a fresh record, as a run makes them; once the lookups
     // are known to run, `Artist` and `NumberOfVideos` are left as they were.
     bool LoadAlbum(int AlbumID, TAlbumItem& Album);
+    // The album's tracks in disc and track order, read with their audio
+    // paths in one statement; through OpenAlbumTracks when that statement
+    // cannot run (each track's path then comes from its own load). False
+    // when the tracks cannot be read.
+    bool ListAlbumTracks(int AlbumID, QList<int>& TrackIDs);
     // As LoadTrack for a track of the album, giving its `AudioFilename`.
     bool LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename);
 

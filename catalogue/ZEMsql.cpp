@@ -71,10 +71,12 @@ QString TrackSql() {
                           "AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE (Track.TrackID)=?");
 }
 
+// The album's tracks as AlbumTracksSql orders them, each with its audio file
+// links in the file's order.
 QString AlbumTrackPathsSql() {
-    return QStringLiteral("SELECT Track.TrackID, AudioFileLink.Folder, AudioFileLink.Filename FROM Track LEFT "
-                          "JOIN AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE "
-                          "(Track.AlbumID)=?");
+    return QStringLiteral("SELECT Track.TrackID, AudioFileLink.Folder, AudioFileLink.Filename FROM (Album INNER JOIN "
+                          "Track ON Album.AlbumID = Track.AlbumID) LEFT JOIN AudioFileLink ON Track.TrackID = "
+                          "AudioFileLink.TrackID WHERE (((Album.AlbumID)=?)) ORDER BY Track.DiscNo, Track.Index;");
 }
 
 QString TrackCustom04Sql() {
@@ -353,7 +355,7 @@ bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const T
     return true;
 }
 
-bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QHash<int, QString>& Paths,
+bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
                          const TCatalogueFolders& Folders) {
     std::unique_ptr<DAORecordset> rs;
     try {
@@ -363,12 +365,15 @@ bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QHash<int, QStri
     } catch (const std::exception&) {
         return false;
     }
+    TrackIDs.clear();
     Paths.clear();
     for (; !rs->GetEOF(); rs->MoveNext()) {
         const int id = IntegerOf(*rs, QStringLiteral("TrackID"));
-        if (!Paths.contains(id))  // the track's first audio file link, as LoadTrack takes it
-            Paths.insert(id, CombineAudioPath(Folders.AudioFolder, TextOf(*rs, QStringLiteral("Folder")),
-                                              TextOf(*rs, QStringLiteral("Filename"))));
+        if (Paths.contains(id))
+            continue;  // the track's first audio file link counts, as LoadTrack takes it
+        TrackIDs << id;
+        Paths.insert(id, CombineAudioPath(Folders.AudioFolder, TextOf(*rs, QStringLiteral("Folder")),
+                                          TextOf(*rs, QStringLiteral("Filename"))));
     }
     return true;
 }

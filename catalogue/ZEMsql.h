@@ -62,9 +62,10 @@ void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, cons
 // False only when the track statement cannot be run (the record is then
 // unchanged); failures after that raise.
 bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const TCatalogueFolders& Folders);
-// The audio path of every track of the album, as LoadTrack builds it, by
-// track ID. False (and `Paths` untouched) when the statement cannot be run.
-bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QHash<int, QString>& Paths,
+// In one statement, the album's tracks in OpenAlbumTracks' order and the
+// audio path of each, as LoadTrack builds it, by track ID. False (and both
+// untouched) when the statement cannot be run.
+bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
                          const TCatalogueFolders& Folders);
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID);
 QString GetSubtitles(DAODatabase& CATdatabase, int TrackID);  // titles separated by "\r"

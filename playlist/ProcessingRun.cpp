@@ -37,15 +37,11 @@ constexpr time_t kUnwrittenStamp = 0;
 
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
-// The IDs the walk will read, from the current row on; none when they cannot
-// be read (the walk reports that itself).
-QList<int> idsAhead(const DAORecordset& ids, const QString& column) {
+// The IDs of the query's rows, in their order: the one list that the walk,
+// the albums read ahead and the exports asked ahead all follow.
+QList<int> idList(const DAORecordset& ids, const QString& column) {
     QList<int> list;
-    try {
-        for (const DAOValue& id : ids.ColumnValues(column)) list << id.toInt();
-    } catch (const std::exception&) {
-        list.clear();
-    }
+    for (const DAOValue& id : ids.ColumnValues(column)) list << id.toInt();
     return list;
 }
 
@@ -105,11 +101,12 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         if (folders_.AudioFolder.isEmpty())
             Output.Choices.PrefixTo.clear();
     }
+    const QString idColumn = IsPlaylistAction(request.Action) ? QStringLiteral("PlaylistID") : QStringLiteral("AlbumID");
     std::unique_ptr<DAORecordset> ids;
     if (request.Action == TAction::AllAlbums)
         loader_.ReadTables();
     else if (!IsPlaylistAction(request.Action) && openIds(request, ids))
-        loader_.ReadTablesFor(idsAhead(*ids, QStringLiteral("AlbumID")));
+        loader_.ReadTablesFor(idList(*ids, idColumn));
     struct ReleaseTables {
         TRunLoader& loader;
         ~ReleaseTables() { loader.ReleaseTables(); }
@@ -128,7 +125,8 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         playlistsFile_ = std::make_unique<TCataloguePlaylists>(request.PlaylistsFromFile, folders_.AudioFolder);
     bool finished = false;
     try {
-        finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(*ids) : ProcessAlbums(*ids);
+        const QList<int> walk = idList(*ids, idColumn);
+        finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(walk) : ProcessAlbums(walk);
     } catch (const PlaylistFileError& e) {
         dropExportsAhead();
         Output.ReleaseTrackList();
@@ -174,11 +172,10 @@ void TProcessingRun::finishWalking() {
     reporter_.SetProgress(100, 100);
 }
 
-bool TProcessingRun::walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process) {
-    while (!ids.GetEOF() && !reporter_.StopRequested()) {
-        process(ids.GetCollect(column).toInt());
+bool TProcessingRun::walkIds(const QList<int>& ids, const std::function<void(int)>& process) {
+    for (qsizetype next = 0; next < ids.size() && !reporter_.StopRequested(); ++next) {
+        process(ids[next]);
         reporter_.FitResultColumns();
-        ids.MoveNext();
     }
     if (!reporter_.StopRequested())
         return true;
@@ -188,14 +185,14 @@ bool TProcessingRun::walkIds(DAORecordset& ids, const QString& column, const std
 
 // ---------------------------------------------------------------- albums
 
-bool TProcessingRun::ProcessAlbums(DAORecordset& albums) {
+bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
     reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Enter"));
     startWalking();
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
-    loader_.ExpectAlbums(idsAhead(albums, QStringLiteral("AlbumID")));
-    if (!walkIds(albums, QStringLiteral("AlbumID"), [this](int id) { ProcessAlbum(id); }))
+    loader_.ExpectAlbums(AlbumIDs);
+    if (!walkIds(AlbumIDs, [this](int id) { ProcessAlbum(id); }))
         return false;
     if (selectedFolder) {
         Output.SavePlaylistFile();
@@ -224,8 +221,14 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     }
     reporter_.SetProgressValue(++ProcessedCount);
 
-    std::unique_ptr<DAORecordset> tracks;
-    if (!OpenAlbumTracks(db_, tracks, AlbumID)) {
+    QList<int> tracks;
+    bool listed = false;
+    try {
+        listed = loader_.ListAlbumTracks(AlbumID, tracks);
+    } catch (const std::exception&) {
+        listed = false;
+    }
+    if (!listed) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
         return false;
@@ -249,7 +252,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
         Output.StartAlbumPlaylistFile(album, localPath(folder), albumArtist_);
     if (Output.Choices.WantsTrackDetails())
         Output.SetAlbumCover(AlbumID, album.ImageFn());
-    walkTracks(AlbumID, *tracks);
+    walkTracks(AlbumID, tracks);
     if (albumFolderOutput)
         saveAlbumFile(AlbumID);
     return true;
@@ -268,10 +271,9 @@ void TProcessingRun::readAlbumDetails(const TAlbumItem& album) {
         albumArtist_ = GetAlbumArtists(db_, album.AlbumID(), QStringLiteral(",&"));
 }
 
-bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
+bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
-    while (!tracks.GetEOF()) {
-        const int trackId = tracks.GetCollect(QStringLiteral("TrackID")).toInt();
+    for (const int trackId : tracks) {
         QString audioFilename;
         bool loaded = false;
         try {
@@ -290,7 +292,6 @@ bool TProcessingRun::walkTracks(int AlbumID, DAORecordset& tracks) {
             if (selectedFolder && copies)
                 Output.CopyAudioFile(local);
         }
-        tracks.MoveNext();
     }
     return true;
 }
@@ -309,13 +310,13 @@ void TProcessingRun::saveAlbumFile(int) {
 
 // ---------------------------------------------------------------- playlists
 
-bool TProcessingRun::ProcessPlaylists(DAORecordset& playlists) {
+bool TProcessingRun::ProcessPlaylists(const QList<int>& PlaylistIDs) {
     reporter_.WriteToLog(kPlaylistsLog, QStringLiteral("Enter"));
     startWalking();
     Output.OpenPlaylistFile(fileNameBoxText_);
-    expectedPlaylists_ = idsAhead(playlists, QStringLiteral("PlaylistID"));
+    expectedPlaylists_ = PlaylistIDs;
     nextPlaylist_ = 0;
-    const bool walked = walkIds(playlists, QStringLiteral("PlaylistID"), [this](int id) { ProcessPlaylist(id); });
+    const bool walked = walkIds(PlaylistIDs, [this](int id) { ProcessPlaylist(id); });
     dropExportsAhead();
     if (!walked)
         return false;
@@ -374,15 +375,13 @@ void TProcessingRun::startExportsAhead() {
     assert(exportsAhead_.size() <= kExportsAhead && nextPlaylist_ <= expectedPlaylists_.size());
 }
 
-// The export asked for ahead, when it is this playlist's; otherwise the run
-// no longer follows the expected order and nothing more is asked ahead.
+// The export asked for ahead; asked for now when none is (asking ahead
+// failed). The walk and the exports follow one list, so the first export
+// ahead is always this playlist's.
 TProcessingRun::PlaylistExport TProcessingRun::takeExport(int PlaylistID) {
-    if (exportsAhead_.empty() || exportsAhead_.front().playlistID != PlaylistID) {
-        dropExportsAhead();
-        expectedPlaylists_.clear();
-        nextPlaylist_ = 0;
+    if (exportsAhead_.empty())
         return startExport(PlaylistID);
-    }
+    assert(exportsAhead_.front().playlistID == PlaylistID && "the exports are asked in the walk's order");
     PlaylistExport e = std::move(exportsAhead_.front());
     exportsAhead_.pop_front();
     return e;

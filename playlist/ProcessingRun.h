@@ -43,11 +43,6 @@ public:
     // is reported.
     bool Run(const TRunRequest& request);
 
-    bool ProcessAlbums(DAORecordset& albums);
-    bool ProcessAlbum(int AlbumID);
-    bool ProcessPlaylists(DAORecordset& playlists);
-    bool ProcessPlaylist(int PlaylistID);
-
     TPlaylistOutput Output;
     int ProcessedCount = 0;
     int TotalToProcess = 0;
@@ -58,11 +53,17 @@ private:
     bool stopOnDamagedTables();
     bool openIds(const TRunRequest& request, std::unique_ptr<DAORecordset>& ids) const;
     void startWalking();
-    // Calls `process` for the ID of every row; false when the user stopped the run.
-    bool walkIds(DAORecordset& ids, const QString& column, const std::function<void(int)>& process);
+    // The walk over the query's IDs, in their order. The same list goes to
+    // the albums read ahead and to the exports asked ahead.
+    bool ProcessAlbums(const QList<int>& AlbumIDs);
+    bool ProcessAlbum(int AlbumID);
+    bool ProcessPlaylists(const QList<int>& PlaylistIDs);
+    bool ProcessPlaylist(int PlaylistID);
+    // Calls `process` for every ID; false when the user stopped the run.
+    bool walkIds(const QList<int>& ids, const std::function<void(int)>& process);
     void finishWalking();
     void readAlbumDetails(const TAlbumItem& album);
-    bool walkTracks(int AlbumID, DAORecordset& tracks);
+    bool walkTracks(int AlbumID, const QList<int>& tracks);
     void saveAlbumFile(int AlbumID);
     // A host export asked for: the file it goes to, and the call (or why it
     // could not be sent).

@@ -64,7 +64,11 @@ public:
             compareAlbum(id);
             std::unique_ptr<DAORecordset> tracks;
             ASSERT_TRUE(OpenAlbumTracks(*plain_, tracks, id));
-            for (const DAOValue& track : tracks->ColumnValues("TrackID")) compareTrack(id, track.toInt());
+            QList<int> expected, listed;
+            for (const DAOValue& track : tracks->ColumnValues("TrackID")) expected << track.toInt();
+            ASSERT_TRUE(loader_->ListAlbumTracks(id, listed));
+            EXPECT_EQ(listed, expected) << "album " << id;
+            for (int track : expected) compareTrack(id, track);
         }
     }
     void compareAlbum(int id) {
@@ -159,6 +163,39 @@ TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
             EXPECT_EQ(path, "/music/A2/1.flac");
         }
     }
+}
+
+// The run lists an album's tracks with their paths in one statement: the
+// tracks come as OpenAlbumTracks gives them, those of the same disc and
+// number among them, and each takes its first audio link.
+TEST(RunLoader, TheTrackListWithPathsKeepsTheTracksOrder) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ties.mdb";
+    CatalogueBuilder c(file.toStdString());
+    c.add("Album", {{"AlbumID", N(1)}, {"Title", T("Probed")}});
+    c.add("Track", {{"TrackID", N(1)}, {"AlbumID", N(1)}, {"Index", N(1)}});
+    c.add("AudioFileLink", {{"TrackID", N(1)}, {"Filename", T("probe.flac")}});
+    c.add("Album", {{"AlbumID", N(2)}, {"Title", T("Ties")}});
+    const int tracks[][3] = {{15, 1, 2}, {13, 1, 1}, {19, 1, 1}, {11, 0, 3}, {17, 1, 1}};  // ID, disc (0: none), number
+    for (const auto& t : tracks) {
+        std::vector<std::pair<std::string, jet::Value>> row = {{"TrackID", N(t[0])}, {"AlbumID", N(2)}, {"Index", N(t[2])}};
+        if (t[1]) row.emplace_back("DiscNo", N(t[1]));
+        c.add("Track", row);
+    }
+    for (const auto& [track, name] : std::vector<std::pair<int, std::string>>{
+             {17, "17.flac"}, {13, "first.flac"}, {11, "11.flac"}, {13, "second.flac"}, {15, "15.flac"}})
+        c.add("AudioFileLink", {{"TrackID", N(track)}, {"Folder", T("F")}, {"Filename", T(name)}});
+    c.finish();
+    BothWays both(file);
+    both.compareEverything();
+    EXPECT_EQ(both.tracks, 6);
+    EXPECT_TRUE(both.loader().SkipsTrackLookups());
+    QList<int> listed;
+    ASSERT_TRUE(both.loader().ListAlbumTracks(2, listed));
+    EXPECT_EQ(listed, QList<int>({11, 13, 19, 17, 15}));
+    QString path;
+    ASSERT_TRUE(both.loader().LoadTrackPath(2, 13, path));
+    EXPECT_EQ(path, "/music/F/first.flac");
 }
 
 // Pictures of every outcome, read ahead and stored beside the run: a
