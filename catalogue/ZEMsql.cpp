@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,39 +140,56 @@ bool IsSelectionList(const QString& SelectionList) {
     return form.match(SelectionList).hasMatch();
 }
 
-int CountAllAlbums(DAODatabase& CATdatabase) {
-    return ReadCount(CATdatabase, QStringLiteral("SELECT COUNT(*) AS [Count] FROM Album;"));
+namespace {
+
+QString AllAlbumsCountSql() { return QStringLiteral("SELECT COUNT(*) AS [Count] FROM Album;"); }
+QString MarkedAlbumsCountSql() {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (((Album.Marked)=True));");
+}
+QString SelectedAlbumsCountSql(const QString& SelectionList) {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (AlbumID) In ") + SelectionList + ";";
+}
+QString AllPlaylistsCountSql() {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE (Playlist.PlaylistType < 2);");
+}
+QString MarkedPlaylistsCountSql() {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
+                          "(Playlist.PlaylistType < 2) and (Playlist.Marked = True);");
+}
+QString SelectedPlaylistsCountSql(const QString& SelectionList) {
+    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
+                          "(Playlist.PlaylistType < 2) and (PlaylistID In ") +
+           SelectionList + ");";
 }
 
-int CountMarkedAlbums(DAODatabase& CATdatabase) {
-    return ReadCount(CATdatabase, QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (((Album.Marked)=True));"));
-}
+}  // namespace
+
+int CountAllAlbums(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, AllAlbumsCountSql()); }
+
+int CountMarkedAlbums(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, MarkedAlbumsCountSql()); }
 
 int CountSelectedAlbums(DAODatabase& CATdatabase, const QString& SelectionList) {
     if (SelectionList.isEmpty())
         return 0;
     RequireSelectionList(SelectionList);
-    return ReadCount(CATdatabase,
-                     QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (AlbumID) In ") + SelectionList + ";");
+    return ReadCount(CATdatabase, SelectedAlbumsCountSql(SelectionList));
 }
 
-int CountAllPlaylists(DAODatabase& CATdatabase) {
-    return ReadCount(CATdatabase,
-                     QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE (Playlist.PlaylistType < 2);"));
-}
+int CountAllPlaylists(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, AllPlaylistsCountSql()); }
 
-int CountMarkedPlaylists(DAODatabase& CATdatabase) {
-    return ReadCount(CATdatabase, QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
-                                                 "(Playlist.PlaylistType < 2) and (Playlist.Marked = True);"));
-}
+int CountMarkedPlaylists(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, MarkedPlaylistsCountSql()); }
 
 int CountSelectedPlaylists(DAODatabase& CATdatabase, const QString& SelectionList) {
     if (SelectionList.isEmpty())
         return 0;
     RequireSelectionList(SelectionList);
-    return ReadCount(CATdatabase, QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
-                                                 "(Playlist.PlaylistType < 2) and (PlaylistID In ") +
-                                      SelectionList + ");");
+    return ReadCount(CATdatabase, SelectedPlaylistsCountSql(SelectionList));
+}
+
+QStringList CountStatements() {
+    const QString anyList = QStringLiteral("(0)");
+    return {AllAlbumsCountSql(),    MarkedAlbumsCountSql(),    SelectedAlbumsCountSql(anyList),
+            AllPlaylistsCountSql(), MarkedPlaylistsCountSql(), SelectedPlaylistsCountSql(anyList)};
 }
 
 bool OpenAllAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset) {
@@ -857,6 +877,35 @@ bool DecompressStream(QByteArray& Stream) { return InflatePicture(Stream, MaxPic
 
 // ---- what an album run reads ----------------------------------------------
 
+namespace {
+
+// The people that the credits and tracks read name, as the run's statements
+// look them up (the credits' links and a track's original artist).
+QList<int> PeopleNamed(DAODatabase& CATdatabase) {
+    const std::pair<const char*, const char*> references[] = {{"ArtistAlbumLink", "ArtistPersonID"},
+                                                              {"ArtistTrackLink", "ArtistPersonID"},
+                                                              {"AuthorTrackLink", "ArtistPersonID"},
+                                                              {"ArrangerTrackLink", "ArtistPersonID"},
+                                                              {"Track", "OriginalByID"}};
+    QSet<int> people;
+    for (const auto& [table, column] : references) {
+        try {
+            const QString name = QString::fromLatin1(column);
+            for (const DAOValue& id :
+                 Open(CATdatabase, QStringLiteral("SELECT %1 FROM %2").arg(name, QLatin1String(table)))->ColumnValues(name))
+                if (!id.isNull())
+                    people.insert(id.toInt());
+        } catch (const std::exception&) {
+            // a table or column the catalogue lacks names nobody
+        }
+    }
+    QList<int> sorted(people.begin(), people.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+}  // namespace
+
 void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
     const DAORowFilter albums{QStringLiteral("AlbumID"), AlbumIDs};
     CATdatabase.BeginRowScope();
@@ -871,7 +920,15 @@ void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
     } catch (const std::exception&) {
         // no track table: the statements that need it say so
     }
-    CATdatabase.SetRowFilters({albums, DAORowFilter{QStringLiteral("TrackID"), tracks}});
+    const DAORowFilter trackRows{QStringLiteral("TrackID"), tracks};
+    CATdatabase.SetRowFilters({albums, trackRows});
+    CATdatabase.LoadTablesFor(AlbumRunStatements(), {QStringLiteral("ArtistPerson")});
+    // Of the people, those the rows read name: the list of every artist is
+    // as long as a large catalogue's albums. Keys below zero are not passed
+    // to the reader as ranges; then the list is read whole.
+    const QList<int> people = PeopleNamed(CATdatabase);
+    if (people.isEmpty() || people.front() >= 0)
+        CATdatabase.SetRowFilters({albums, trackRows, DAORowFilter{QStringLiteral("ArtistPersonID"), people}});
     CATdatabase.LoadTablesFor(AlbumRunStatements());
 }
 

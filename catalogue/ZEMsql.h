@@ -27,6 +27,9 @@ int CountSelectedAlbums(DAODatabase& CATdatabase, const QString& SelectionList);
 int CountAllPlaylists(DAODatabase& CATdatabase);
 int CountMarkedPlaylists(DAODatabase& CATdatabase);
 int CountSelectedPlaylists(DAODatabase& CATdatabase, const QString& SelectionList);
+// The statements of the counts above, so that the tables they read can be
+// read once with every column any of them needs.
+QStringList CountStatements();
 
 // ID recordsets, positioned on their first row; false (and `Recordset`
 // untouched) when the statement cannot be run.

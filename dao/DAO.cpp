@@ -521,10 +521,12 @@ bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
     return true;
 }
 
-void DAODatabase::LoadTablesFor(const QStringList& statements) {
+void DAODatabase::LoadTablesFor(const QStringList& statements, const QStringList& later) {
     if (!d_->db) throw DAOException("The database is closed.");
     const StatementReads wanted = readsOfStatements(statements, [this](const QString& table) { loadTable(table, {}); });
     for (const QString& table : d_->catalogue.tables) {
+        if (later.contains(table, Qt::CaseInsensitive))
+            continue;
         const QString key = table.toLower();
         const auto read = wanted.tables.find(key);
         if (read == wanted.tables.end())

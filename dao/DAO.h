@@ -116,8 +116,9 @@ public:
     // any of them needs, ahead of running them one after another (each would
     // otherwise read only its own columns, and a later one read the table
     // again). A table that cannot be read is left to the statement that needs
-    // it, which then fails as it would have.
-    void LoadTablesFor(const QStringList& statements);
+    // it, which then fails as it would have. The tables named in `later`
+    // are not read now (a row scope reads them once it knows their keys).
+    void LoadTablesFor(const QStringList& statements, const QStringList& later = {});
     // Why each table that could not be read failed, once each. Such a table
     // is not read again: statements that need it fail with that reason.
     QStringList TableFailures() const;

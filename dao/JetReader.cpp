@@ -151,7 +151,7 @@ bool checkUsageMap(MdbHandle* mdb, MdbTableDef* table, uint64_t pages, std::stri
     return false;
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
+inline void appendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
         out.push_back(char(c));
     } else if (c < 0x800) {
@@ -169,13 +169,42 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
+// UTF-16 code units as UTF-8: a surrogate pair gives its character, a
+// surrogate without its partner U+FFFD.
+class Utf8FromUtf16 {
+public:
+    explicit Utf8FromUtf16(std::string& out) : out_(out) {}
+    ~Utf8FromUtf16() {
+        if (high_) appendUtf8(out_, 0xFFFD);
+    }
+    void unit(uint32_t u) {
+        if (high_) {
+            const uint32_t high = high_;
+            high_ = 0;
+            if (u >= 0xDC00 && u < 0xE000) {
+                appendUtf8(out_, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                return;
+            }
+            appendUtf8(out_, 0xFFFD);
+        }
+        if (u >= 0xD800 && u < 0xDC00)
+            high_ = u;
+        else
+            appendUtf8(out_, u >= 0xDC00 && u < 0xE000 ? 0xFFFD : u);
+    }
+
+private:
+    std::string& out_;
+    uint32_t high_ = 0;
+};
+
 // Jet 4 and later keep text as UTF-16LE, optionally "compressed": after the
 // mark FF FE, runs of one-byte characters and runs of two-byte units take
 // turns, each zero byte switching. libmdb reads it as UCS-2 and turns every
-// character beyond the first 65536 into "??", so it is decoded here.
-std::string utf16Text(const unsigned char* src, size_t len) {
-    std::vector<uint16_t> units;
-    units.reserve(len);
+// character beyond the first 65536 into "??", so it is decoded here, onto
+// the end of `out`.
+void appendUtf16Text(std::string& out, const unsigned char* src, size_t len) {
+    Utf8FromUtf16 text(out);
     if (len >= 2 && src[0] == 0xFF && src[1] == 0xFE) {
         bool oneByte = true;
         for (size_t i = 2; i < len;) {
@@ -183,36 +212,38 @@ std::string utf16Text(const unsigned char* src, size_t len) {
                 oneByte = !oneByte;
                 ++i;
             } else if (oneByte) {
-                units.push_back(src[i++]);
+                text.unit(src[i++]);
             } else if (i + 1 < len) {
-                units.push_back(jetwire::getU16(src + i));
+                text.unit(jetwire::getU16(src + i));
                 i += 2;
             } else {
                 break;
             }
         }
     } else {
-        for (size_t i = 0; i + 1 < len; i += 2) units.push_back(jetwire::getU16(src + i));
+        for (size_t i = 0; i + 1 < len; i += 2) text.unit(jetwire::getU16(src + i));
     }
-    std::string out;
-    out.reserve(units.size() * 3);
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        appendUtf8(out, c);
-    }
-    return out;
 }
 
-std::string utf8Of(MdbHandle* mdb, const char* src, size_t len) {
-    if (!IS_JET3(mdb)) return utf16Text(reinterpret_cast<const unsigned char*>(src), len);
-    std::string out(len * 3 + 16, '\0');
-    int n = mdb_unicode2ascii(mdb, src, len, out.data(), out.size());
-    out.resize(size_t(std::max(n, 0)));
-    return out;
+void appendUtf8Of(MdbHandle* mdb, const char* src, size_t len, std::string& out) {
+    if (!IS_JET3(mdb)) {
+        appendUtf16Text(out, reinterpret_cast<const unsigned char*>(src), len);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + len * 3 + 16);
+    const int n = mdb_unicode2ascii(mdb, src, len, out.data() + at, out.size() - at);
+    out.resize(at + size_t(std::max(n, 0)));
+}
+
+// A text value of the stream, its length filled in once it is decoded.
+void putText(MdbHandle* mdb, const char* src, size_t len, std::string& out) {
+    out.push_back(char(jetwire::Text));
+    const size_t lengthAt = out.size();
+    jetwire::putU32(out, 0);
+    appendUtf8Of(mdb, src, len, out);
+    const auto length = uint32_t(out.size() - lengthAt - 4);
+    for (int i = 0; i < 4; ++i) out[lengthAt + size_t(i)] = char((length >> (8 * i)) & 0xff);
 }
 
 // Long values (memo and OLE) live in the row, in one long-value row, or in a
@@ -290,7 +321,7 @@ bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& 
     case Money: ownedText(mdb_money_to_string(mdb, at)); break;
     case Numeric: ownedText(mdb_numeric_to_string(mdb, at, col->col_scale, col->col_prec)); break;
     case RepId: ownedText(mdb_uuid_to_string(mdb->pg_buf, at)); break;
-    case TextType: text(utf8Of(mdb, reinterpret_cast<const char*>(pg) + at, size_t(f.siz))); break;
+    case TextType: putText(mdb, reinterpret_cast<const char*>(pg) + at, size_t(f.siz), out); break;
     case Binary:
         out.push_back(char(Bytes));
         putBlob(out, reinterpret_cast<const char*>(pg) + at, size_t(f.siz));
@@ -302,7 +333,7 @@ bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& 
             return false;
         }
         if (col->col_type == Memo) {
-            text(utf8Of(mdb, value.data(), value.size()));
+            putText(mdb, value.data(), value.size(), out);
         } else {
             out.push_back(char(Bytes));
             putBlob(out, value.data(), value.size());
