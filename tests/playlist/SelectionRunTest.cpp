@@ -20,6 +20,9 @@ struct RunCase {
     const char* what;
     bool albumFolders;
     bool relative;
+    // Extended M3U names each track's artists and the album's: the people
+    // the chosen rows name must all be read.
+    TPlaylistFormat format = TPlaylistFormat::M3u;
 };
 
 // Every file the runs write below the folder, with its bytes: playlists,
@@ -67,6 +70,7 @@ protected:
         request.SelectionList = selection;
         request.SelectedFolder = c.albumFolders ? QString() : out;
         request.M3uFilename = "chosen";
+        request.Playlist.Format = c.format;
         EXPECT_TRUE(run.Run(request));
         Outcome o{reporter.rows, filesBelow(dir.path())};
         // The playlists written into the album folders go, so the next run writes them anew.
@@ -81,7 +85,9 @@ protected:
 TEST_F(SelectionRun, ReadsTheChosenAlbumsOnlyAndWritesWhatTheWholeTablesGive) {
     const QString selection = "(3,5,17,29,40)";
     for (const RunCase& c : {RunCase{"album folders, absolute", true, false}, RunCase{"one folder, absolute", false, false},
-                             RunCase{"one folder, relative with copies", false, true}}) {
+                             RunCase{"one folder, relative with copies", false, true},
+                             RunCase{"album folders, extended M3U", true, false, TPlaylistFormat::ExtM3u},
+                             RunCase{"one folder, extended M3U", false, false, TPlaylistFormat::ExtM3u}}) {
         SCOPED_TRACE(c.what);
         DAOLocalEngine engine;
         auto fresh = engine.OpenDatabase(catalogue());
