@@ -234,32 +234,49 @@ TEST_F(StandIn, AlbumsChosenInTheSelectDialogBecomeTheHostsSelection) {
     std::vector<TCatalogueItem> albums = ReadAlbumItems(*f.dm.CATdatabase);
     ASSERT_EQ(albums.size(), 6u);
     const QList<int> wanted{albums[1].ID, albums[3].ID, albums[4].ID};
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TFrmSelect*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        seen = true;
+    bool seen = false, answered = false;
+    const auto answer = [&](TFrmSelect* dialog) {
         EXPECT_TRUE(dialog->radPlaylists->isChecked()) << "opens on the host's selection";
         EXPECT_TRUE(dialog->labCount->text().endsWith(", 1 chosen")) << dialog->labCount->text().toStdString();
         dialog->radAlbums->setChecked(true);
-        for (int id : wanted) {
-            dialog->edSearch->setText(QString::number(id));
-            QTest::qWait(250);  // the search waits for a pause in typing
+        const auto shownRowOf = [&](int id) {
             QAbstractItemModel* shown = dialog->tvItems->model();
-            int row = -1;
             for (int r = 0; r < shown->rowCount(); ++r)
                 if (shown->index(r, TPickerItems::ID).data().toInt() == id)
-                    row = r;
-            ASSERT_GE(row, 0) << id;
-            dialog->tvItems->selectRow(row);
+                    return r;
+            return -1;
+        };
+        for (int id : wanted) {
+            dialog->edSearch->setText(QString::number(id));
+            // the search waits for a pause in typing; the row shows once it has run
+            QTest::qWait(250);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownRowOf(id) >= 0; }, 5000)) << id;
+            dialog->tvItems->selectRow(shownRowOf(id));
             dialog->ToggleMarkedRows();
         }
         dialog->edSearch->clear();
-        QTest::qWait(250);
-        EXPECT_EQ(dialog->labCount->text(), "6 albums, 3 chosen");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->labCount->text() == "6 albums, 3 chosen"; }, 5000))
+            << dialog->labCount->text().toStdString();
         dialog->grab().save(buildDir() + "/screenshots/select-dialog.png");
-        dialog->accept();
+        answered = true;
+    };
+    // The dialog is looked for until it is up (the click reads the catalogue
+    // first); one that a failed check left open is cancelled, never left waiting.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TFrmSelect*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        seen = true;
+        answer(dialog);
+        if (answered)
+            dialog->accept();
+        else
+            dialog->reject();
     });
+    poll.start();
     form.btnSelectClick();
     ASSERT_TRUE(seen);
 
