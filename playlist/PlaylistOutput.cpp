@@ -70,6 +70,11 @@ TMissingMark missingMarkOf(TPlaylistFormat format) {
                                                                                  : TMissingMark::Utf8;
 }
 
+// The playlist file's folder as relative lines start from it.
+QString folderOf(const QString& playlistFile) {
+    return QFileInfo(platform::folderPart(playlistFile)).absoluteFilePath();
+}
+
 bool namesCover(TPlaylistFormat format) {
     return format == TPlaylistFormat::ExtM3u || format == TPlaylistFormat::M3u8 || format == TPlaylistFormat::Xspf;
 }
@@ -145,6 +150,7 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
     playlistName_ = fileNameBoxText;
     M3UFileName = platform::joinHostPath(SelectedFolder, PlaylistFileName(Choices, fileNameBoxText, fileNameBoxText));
+    playlistFolder_ = folderOf(M3UFileName);
     const QFileInfo existing(M3UFileName);
     // Looked at, never opened: a FIFO of that name would hold the run.
     if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
@@ -173,6 +179,7 @@ void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QStr
     playlistName_ = album.Title();
     M3UFileName = platform::joinHostPath(albumFolder,
                                          PlaylistFileName(Choices, SafeFileName(album.Title()), album.Title(), &album, albumArtist));
+    playlistFolder_ = folderOf(M3UFileName);
     clearLines();
 }
 
@@ -200,8 +207,7 @@ bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const T
     // empty entry for the playlist's own folder.
     if (trackPath.isEmpty() && Choices.Format != TPlaylistFormat::M3u)
         return false;
-    const QString playlistFolder = QFileInfo(platform::folderPart(M3UFileName)).absoluteFilePath();
-    const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder);
+    const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder_);
     if (line.fullPathInstead)
         reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("No relative path; full path written for"),
                                trackPath);
@@ -268,7 +274,7 @@ QString TPlaylistOutput::writeCover() {
     }
     // Beside the playlist its bare name is the relative path in every form but full paths.
     const TPlaylistPaths paths(Choices, Choices.PathStyle != TPathStyle::FullPaths);
-    return paths.LineFor(cover, QFileInfo(platform::folderPart(M3UFileName)).absoluteFilePath()).text;
+    return paths.LineFor(cover, playlistFolder_).text;
 }
 
 QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {

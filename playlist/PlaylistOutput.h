@@ -110,6 +110,7 @@ private:
     std::unique_ptr<TAudioCopier> copier_;
     QStringList unmappedRoots_;  // in the order they were met
     QString playlistName_;
+    QString playlistFolder_;  // the playlist file's folder, absolute
     int coverAlbum_ = 0;
     QString coverSource_;
 };
