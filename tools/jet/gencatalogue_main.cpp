@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         long long n = 0;
         if (arg == "--out") out = value;
-        else if (arg == "--audio-dir") options.audioDir = value;
+        // The catalogue's absolute folders name the files wherever the catalogue is read from.
+        else if (arg == "--audio-dir") options.audioDir = std::filesystem::absolute(value).lexically_normal().string();
         else if (arg == "--host-folder") options.hostFolder = value;
         else if (arg == "--seed" && number(value, n)) options.seed = uint64_t(n);
         else if (arg == "--albums" && number(value, n) && n <= 10000000) options.albums = int(n);

@@ -146,6 +146,19 @@ TEST(CatalogueGenerator, CommandLine) {
     ASSERT_EQ(run({tool, "--albums", "4", "--tracks", "100", "--out", out}).exitCode, 0);
     EXPECT_GE(mdbCount(out, "Track"), 4 * 75);
     EXPECT_LE(mdbCount(out, "Track"), 4 * 125);
+
+    // An audio folder given relative to the working folder still gives
+    // absolute folders in the catalogue, which name the files from anywhere.
+    const std::string audio = QDir::current().relativeFilePath(dir.path() + "/audio").toStdString();
+    ASSERT_EQ(run({tool, "--albums", "12", "--audio-dir", audio, "--out", out}).exitCode, 0);
+    size_t absolute = 0;
+    for (const auto& row : mdbExport(out, "AudioFileLink").rows) {
+        if (row[1].rfind(audio, 0) == 0 || row[1].rfind("/", 0) == 0) {
+            EXPECT_EQ(row[1].rfind(dir.path().toStdString() + "/audio/", 0), 0u) << row[1];
+            ++absolute;
+        }
+    }
+    EXPECT_GT(absolute, 0u) << "half the albums have absolute folders";
 }
 
 }  // namespace
