@@ -5,10 +5,12 @@
 #include "playlist/ProcessingRun.h"
 #include "util/ZEMfunctions.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
 #include <QRegularExpression>
+#include <cassert>
 #include <cstdio>
 #include <functional>
 
@@ -136,99 +138,167 @@ QString CommandLineHelp() {
         "could not read the albums or playlists of the run.\n");
 }
 
-QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
-    helpAsked = false;
-    bool actionGiven = false, folderGiven = false, albumFoldersGiven = false, selectedGiven = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        auto value = [&](QString& out) -> bool {
-            if (i + 1 >= arguments.size())
-                return false;
-            out = arguments[++i];
-            return true;
-        };
-        QString v;
-        if (arg == "--help") {
-            helpAsked = true;
-            return QString();
-        } else if (arg == "--action") {
-            if (!value(v) || !kActionNames.contains(v))
-                return QStringLiteral("--action needs one of: ") + kActionNames.join(", ");
+namespace {
+
+// What the checks after the options need to know was said at all.
+struct TOptionsGiven {
+    bool Action = false;
+    bool Folder = false;
+    bool AlbumFolders = false;
+    bool Selected = false;
+};
+
+QList<QCommandLineOption> runOptions() {
+    const auto valued = [](const char* name, const char* valueName) {
+        return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
+    };
+    const auto flag = [](const char* name) { return QCommandLineOption(QLatin1String(name)); };
+    return {flag("help"),          valued("action", "ACTION"),    flag("album-folders"),
+            valued("folder", "DIR"), valued("name", "NAME"),      valued("path", "FORM"),
+            valued("encoding", "ENCODING"), flag("append"),       flag("overwrite"),
+            valued("database", "FILE"), valued("map", "HOST=LOCAL"), flag("no-wine-drives"),
+            flag("host-paths"),    flag("counts-only"),           valued("selected", "TEXT")};
+}
+
+// The first argument that names no option, as it was typed ("" when all do):
+// an unknown option, else a stray word.
+QString firstUnknownArgument(const QCommandLineParser& parser, const QStringList& arguments) {
+    for (const QString& name : parser.unknownOptionNames()) {
+        for (const QString& arg : arguments) {
+            const QString bare = arg.section(QLatin1Char('='), 0, 0);
+            if (bare == QLatin1String("--") + name || bare == QLatin1Char('-') + name)
+                return arg;
+        }
+        return QLatin1String("--") + name;
+    }
+    return parser.positionalArguments().value(0);
+}
+
+// Takes one of the run's own options; false when `arg` is none of them.
+bool takeRunOption(const QString& arg, const std::function<bool(QString&)>& value, TCommandLineOptions& o,
+                   TOptionsGiven& given, QString& error) {
+    QString v;
+    if (arg == "--action") {
+        if (!value(v) || !kActionNames.contains(v))
+            error = QStringLiteral("--action needs one of: ") + kActionNames.join(", ");
+        else
             o.Action = TAction(kActionNames.indexOf(v));
-            actionGiven = true;
-        } else if (arg == "--album-folders") {
-            albumFoldersGiven = true;
-        } else if (arg == "--folder") {
-            if (!value(o.Folder) || o.Folder.isEmpty())
-                return QStringLiteral("--folder needs a folder");
-            folderGiven = true;
-        } else if (arg == "--name") {
-            if (!value(o.Name) || o.Name.isEmpty())
-                return QStringLiteral("--name needs a playlist name");
-        } else if (arg == "--path") {
-            if (!value(v) || (v != "relative" && v != "absolute" && v != "from-playlist"))
-                return QStringLiteral("--path needs relative, absolute or from-playlist");
+        given.Action = true;
+    } else if (arg == "--album-folders") {
+        given.AlbumFolders = true;
+    } else if (arg == "--folder") {
+        if (!value(o.Folder) || o.Folder.isEmpty())
+            error = QStringLiteral("--folder needs a folder");
+        given.Folder = true;
+    } else if (arg == "--name") {
+        if (!value(o.Name) || o.Name.isEmpty())
+            error = QStringLiteral("--name needs a playlist name");
+    } else if (arg == "--path") {
+        if (!value(v) || (v != "relative" && v != "absolute" && v != "from-playlist")) {
+            error = QStringLiteral("--path needs relative, absolute or from-playlist");
+        } else {
             o.Playlist.FromPlaylist = v == "from-playlist";
             o.Relative = v == "relative";
             if (!o.Playlist.FromPlaylist)
                 o.Playlist.PathStyle = o.Relative ? TPathStyle::BareNames : TPathStyle::FullPaths;
-        } else if (arg == "--encoding") {
-            TOutputEncoding e;
-            if (!value(v) || !EncodingForName(v, e))
-                return QStringLiteral("--encoding needs one of: ANSI, ASCII, Unicode, UTF-7, UTF-8");
-            o.Encoding = e;
-        } else if (arg == "--append") {
-            o.Append = true;
-        } else if (arg == "--overwrite") {
-            o.Overwrite = true;
-        } else if (arg == "--database") {
-            if (!value(o.Database) || o.Database.isEmpty())
-                return QStringLiteral("--database needs a catalogue file");
-        } else if (arg == "--map") {
-            const std::optional<platform::PathRule> rule = value(v) ? platform::parsePathRule(v) : std::nullopt;
-            if (!rule)
-                return QStringLiteral("--map needs HOST=LOCAL with a local folder starting with /");
-            o.Map.append(*rule);
-        } else if (arg == "--no-wine-drives") {
-            o.NoWineDrives = true;
-        } else if (arg == "--host-paths") {
-            o.HostPaths = true;
-        } else if (arg == "--counts-only") {
-            o.CountsOnly = true;
-        } else if (arg == "--selected") {
-            if (!value(o.Selected))
-                return QStringLiteral("--selected needs a selection text");
-            selectedGiven = true;
-        } else {
-            QString error;
-            if (!TakePlaylistOption(arg, value, o.Playlist, error))
-                return QStringLiteral("unknown argument: ") + arg;
-            if (!error.isEmpty())
-                return error;
         }
+    } else if (arg == "--encoding") {
+        TOutputEncoding e;
+        if (!value(v) || !EncodingForName(v, e))
+            error = QStringLiteral("--encoding needs one of: ANSI, ASCII, Unicode, UTF-7, UTF-8");
+        else
+            o.Encoding = e;
+    } else if (arg == "--append") {
+        o.Append = true;
+    } else if (arg == "--overwrite") {
+        o.Overwrite = true;
+    } else if (arg == "--database") {
+        if (!value(o.Database) || o.Database.isEmpty())
+            error = QStringLiteral("--database needs a catalogue file");
+    } else if (arg == "--map") {
+        const std::optional<platform::PathRule> rule = value(v) ? platform::parsePathRule(v) : std::nullopt;
+        if (rule)
+            o.Map.append(*rule);
+        else
+            error = QStringLiteral("--map needs HOST=LOCAL with a local folder starting with /");
+    } else if (arg == "--no-wine-drives") {
+        o.NoWineDrives = true;
+    } else if (arg == "--host-paths") {
+        o.HostPaths = true;
+    } else if (arg == "--counts-only") {
+        o.CountsOnly = true;
+    } else if (arg == "--selected") {
+        if (!value(o.Selected))
+            error = QStringLiteral("--selected needs a selection text");
+        given.Selected = true;
+    } else {
+        return false;
     }
+    return true;
+}
+
+// The options that are each right on their own but not together.
+QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
     if (o.Playlist.ListProfiles())
         return QString();
     if (o.CountsOnly)
-        return actionGiven || folderGiven || albumFoldersGiven || !o.Name.isEmpty()
+        return given.Action || given.Folder || given.AlbumFolders || !o.Name.isEmpty()
                    ? QStringLiteral("--counts-only takes no action or output options")
                    : QString();
-    if (!actionGiven)
+    if (!given.Action)
         return QStringLiteral("--action is required");
     if (o.Append && o.Overwrite)
         return QStringLiteral("--append and --overwrite exclude each other");
     const bool playlists = IsPlaylistAction(o.Action);
-    if (albumFoldersGiven && (folderGiven || playlists))
+    if (given.AlbumFolders && (given.Folder || playlists))
         return playlists ? QStringLiteral("--album-folders is for album actions only")
                          : QStringLiteral("--album-folders and --folder exclude each other");
-    if (folderGiven != !o.Name.isEmpty())
+    if (given.Folder != !o.Name.isEmpty())
         return QStringLiteral("--folder and --name go together");
-    if (playlists && !folderGiven)
+    if (playlists && !given.Folder)
         return QStringLiteral("playlist actions need --folder and --name");
-    if (selectedGiven && o.Database.isEmpty())
+    if (given.Selected && o.Database.isEmpty())
         return QStringLiteral("--selected goes with --database");
-    o.AlbumFolders = !folderGiven;
+    o.AlbumFolders = !given.Folder;
     return QString();
+}
+
+}  // namespace
+
+QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(runOptions() + PlaylistCommandLineOptions());
+    // An unknown option or a missing value is said below in the option's own
+    // words, so the parser's own verdict is not needed.
+    (void)parser.parse(QStringList{QStringLiteral("zemlisto-run")} + arguments);
+    helpAsked = parser.isSet(QStringLiteral("help"));
+    if (helpAsked)
+        return QString();
+    if (const QString unknown = firstUnknownArgument(parser, arguments); !unknown.isEmpty())
+        return QStringLiteral("unknown argument: ") + unknown;
+
+    // Each option in the order given, with the value that followed it there.
+    TOptionsGiven given;
+    QHash<QString, int> valuesTaken;
+    for (const QString& name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        int& next = valuesTaken[name];
+        const auto value = [&](QString& out) {
+            if (next >= values.size())
+                return false;
+            out = values[next++];
+            return true;
+        };
+        const QString arg = QLatin1String("--") + name;
+        QString error;
+        const bool known = takeRunOption(arg, value, o, given, error) || TakePlaylistOption(arg, value, o.Playlist, error);
+        assert(known);  // the parser knows only the options taken here
+        (void)known;
+        if (!error.isEmpty())
+            return error;
+    }
+    return checkCombination(o, given);
 }
 
 namespace {

@@ -2,6 +2,15 @@
 
 #include "platform/RegistryIniFile.h"
 
+QList<QCommandLineOption> PlaylistCommandLineOptions() {
+    const auto valued = [](const char* name, const char* valueName) {
+        return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
+    };
+    return {valued("format", "FORMAT"), QCommandLineOption(QStringLiteral("forward-slashes")),
+            valued("line-ends", "ENDS"), valued("prefix", "FROM=TO"), valued("profile", "NAME"),
+            valued("name-template", "TEXT")};
+}
+
 bool TakePlaylistOption(const QString& arg, const std::function<bool(QString&)>& value, TPlaylistOptionValues& o,
                         QString& error) {
     QString v;

@@ -6,6 +6,7 @@
 
 #include "playlist/TargetProfiles.h"
 
+#include <QCommandLineOption>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -22,6 +23,8 @@ struct TPlaylistOptionValues {
     bool ListProfiles() const { return Profile.compare(QLatin1String("list"), Qt::CaseInsensitive) == 0; }
 };
 
+// The playlist options, for the command line's parser.
+QList<QCommandLineOption> PlaylistCommandLineOptions();
 // Takes `arg` when it is a playlist option; `value` fetches its value (false
 // when there is none). Sets `error` for a wrong value.
 bool TakePlaylistOption(const QString& arg, const std::function<bool(QString&)>& value, TPlaylistOptionValues& values,

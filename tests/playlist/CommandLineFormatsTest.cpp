@@ -46,6 +46,81 @@ TEST(CommandLineFormats, OptionsAreParsedAndWrongValuesSaid) {
     EXPECT_EQ(ParseCommandLine({"--profile", "list"}, o, help), "") << "no action needed to list profiles";
 }
 
+// The run's own options: each wrong use is said in the option's own words,
+// the first wrong argument wins, and what parses lands in the options.
+TEST(CommandLineFormats, TheRunsOptionsAndTheirMistakes) {
+    const struct {
+        QStringList args;
+        QString error;  // "" parses
+    } cases[] = {
+        {{"--action", "all-albums"}, ""},
+        {{}, "--action is required"},
+        {{"--action"}, "--action needs one of: all-albums, marked-albums, selected-albums, all-playlists, "
+                       "marked-playlists, selected-playlists"},
+        {{"--action", "some-albums"}, "--action needs one of: all-albums, marked-albums, selected-albums, "
+                                      "all-playlists, marked-playlists, selected-playlists"},
+        {{"--action", "all-albums", "--bogus"}, "unknown argument: --bogus"},
+        {{"--action", "all-albums", "stray"}, "unknown argument: stray"},
+        {{"--bogus", "--action", "none"}, "unknown argument: --bogus"},
+        {{"--action", "all-albums", "--folder"}, "--folder needs a folder"},
+        {{"--action", "all-albums", "--folder", ""}, "--folder needs a folder"},
+        {{"--action", "all-albums", "--folder", "/tmp/x"}, "--folder and --name go together"},
+        {{"--action", "all-albums", "--name", "x"}, "--folder and --name go together"},
+        {{"--action", "all-albums", "--folder", "/tmp/x", "--name"}, "--name needs a playlist name"},
+        {{"--action", "all-albums", "--folder", "/tmp/x", "--name", "--path"}, ""},  // a name may start with --
+        {{"--action", "all-albums", "--album-folders", "--folder", "/tmp", "--name", "x"},
+         "--album-folders and --folder exclude each other"},
+        {{"--action", "all-playlists", "--album-folders"}, "--album-folders is for album actions only"},
+        {{"--action", "all-playlists"}, "playlist actions need --folder and --name"},
+        {{"--action", "all-albums", "--append", "--overwrite"}, "--append and --overwrite exclude each other"},
+        {{"--action", "all-albums", "--encoding", "Latin-9"},
+         "--encoding needs one of: ANSI, ASCII, Unicode, UTF-7, UTF-8"},
+        {{"--action", "all-albums", "--database"}, "--database needs a catalogue file"},
+        {{"--action", "selected-albums", "--selected", "Album,1"}, "--selected goes with --database"},
+        {{"--action", "all-albums", "--selected"}, "--selected needs a selection text"},
+        {{"--action", "all-albums", "--map", "D:\\=relative"},
+         "--map needs HOST=LOCAL with a local folder starting with /"},
+        {{"--counts-only"}, ""},
+        {{"--counts-only", "--action", "all-albums"}, "--counts-only takes no action or output options"},
+        {{"--action", "wrong", "--format", "wpl"}, "--action needs one of: all-albums, marked-albums, selected-albums, "
+                                                   "all-playlists, marked-playlists, selected-playlists"},
+        {{"--format", "wpl", "--action", "wrong"}, "--format needs one of: m3u, extm3u, m3u8, pls, xspf"},
+    };
+    for (const auto& c : cases) {
+        TCommandLineOptions o;
+        bool help = false;
+        EXPECT_EQ(ParseCommandLine(c.args, o, help), c.error) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(help);
+    }
+
+    TCommandLineOptions o;
+    bool help = false;
+    ASSERT_EQ(ParseCommandLine({"--action", "selected-playlists", "--folder", "/tmp/out", "--name", "mix", "--path",
+                                "absolute", "--encoding", "UTF-8", "--overwrite", "--database", "/tmp/c.mdb",
+                                "--selected", "Playlist,3", "--map", "D:\\=/srv/a", "--map", "E:\\=/srv/b",
+                                "--no-wine-drives", "--host-paths"},
+                               o, help),
+              "");
+    EXPECT_EQ(o.Action, TAction::SelectedPlaylists);
+    EXPECT_FALSE(o.AlbumFolders);
+    EXPECT_EQ(o.Folder, "/tmp/out");
+    EXPECT_EQ(o.Name, "mix");
+    EXPECT_FALSE(o.Relative);
+    EXPECT_EQ(o.Encoding, TOutputEncoding::Utf8);
+    EXPECT_TRUE(o.Overwrite);
+    EXPECT_EQ(o.Database, "/tmp/c.mdb");
+    EXPECT_EQ(o.Selected, "Playlist,3");
+    ASSERT_EQ(o.Map.size(), 2) << "--map is repeatable, in the order given";
+    EXPECT_EQ(o.Map[0].local, "/srv/a");
+    EXPECT_EQ(o.Map[1].local, "/srv/b");
+    EXPECT_TRUE(o.NoWineDrives);
+    EXPECT_TRUE(o.HostPaths);
+
+    o = {};
+    EXPECT_EQ(ParseCommandLine({"--action", "all-albums", "--help"}, o, help), "");
+    EXPECT_TRUE(help);
+}
+
 TEST(CommandLineFormats, StoredChoicesThenTheProfileThenEachOption) {
     ScopedHome home;
     platform::RegistryIniFile ini(std::make_shared<platform::RegistryHive>(home.registryFile()),
