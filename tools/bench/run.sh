@@ -9,7 +9,7 @@
 #                           [--formats "extm3u m3u8 pls xspf"] [--build DIR] [--data DIR] [--results DIR]
 #
 # --formats times run 2 again in each playlist format named (run "2-FORMAT")
-# and gives its cost next to run 2's plain M3U.
+# and gives its cost next to plain M3U's (run "2-m3u"), each writing new files.
 # --tracks and --playlists give catalogues of another shape: about N tracks
 # an album, N playlists in all. --mapped also times runs 2 to 4 on the same
 # catalogue written with "D:\Music" paths and a rule mapping them to the
@@ -330,8 +330,13 @@ for n in $sizes; do
             echo "$n,sel-$kind-$count-$pass,$last_time,$last_kb,$host_kb,$floor_counts,$(ratio "$last_time" "$floor_counts"),$bytes,," >>"$csv"
         done
     done
-    plain=$(awk -F, -v n="$n" '$1 == n && $2 == 2 { print $3 }' "$csv")
-    for f in $formats; do
+    # Each format is timed against plain M3U written the same way: every
+    # playlist of the album folders removed first, so both write new files
+    # (a run over files that already hold its bytes writes nothing).
+    plain=""
+    for f in ${formats:+m3u} $formats; do
+        [ "$f" = m3u ] && [ -n "$plain" ] && continue
+        find "$audio" -type f \( -name '*.m3u' -o -name '*.m3u8' -o -name '*.pls' -o -name '*.xspf' \) -delete
         # Its playlists and covers go beside the albums' audio files: they are
         # removed afterwards, so no later run copies or reads them.
         touch "$work/format-marker"
@@ -339,6 +344,12 @@ for n in $sizes; do
         t=$last_time; kb=$last_kb
         find "$audio" -type f -newer "$work/format-marker" \( -name '*.xspf' -o -name '*.pls' -o -name '*.m3u8' \
             -o -name '*.jpg' -o -name '*.png' -o -name '*.gif' -o -name '*.bmp' \) -delete
+        if [ "$f" = m3u ]; then
+            plain=$t
+            printf '%-7s %-34s %9s\n' "$n" "2 in m3u, new files (base)" "$t" | tee -a "$work/table"
+            echo "$n,2-m3u,$t,$kb,,,,$bytes,,"  >>"$csv"
+            continue
+        fi
         printf '%-7s %-34s %9s %9s %7s %9s\n' "$n" "2 in $f (x plain M3U)" "$t" "$plain" "$(ratio "$t" "$plain")" \
             "$((kb / 1024))" | tee -a "$work/table"
         echo "$n,2-$f,$t,$kb,,$plain,$(ratio "$t" "$plain"),$bytes,,"  >>"$csv"
