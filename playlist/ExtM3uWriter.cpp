@@ -103,7 +103,9 @@ QList<TPlaylistEntry> TExtM3uWriter::Read(const QString& text) const {
 }
 
 QByteArray TExtM3uWriter::Encode(const QString& text, TOutputEncoding encoding, bool byteOrderMark) const {
-    return (byteOrderMark ? ByteOrderMark(encoding) : QByteArray()) + EncodeText(text, encoding);
+    return EncodeText(text, encoding, byteOrderMark);
 }
 
-QByteArray TM3u8Writer::Encode(const QString& text, TOutputEncoding, bool) const { return text.toUtf8(); }
+QByteArray TM3u8Writer::Encode(const QString& text, TOutputEncoding, bool) const {
+    return EncodeText(text, TOutputEncoding::Utf8);
+}

@@ -1,7 +1,11 @@
 #include "playlist/PlaylistWriter.h"
 
 QString TM3uWriter::Text(const TPlaylistDocument& playlist, const QString& lineEnd) const {
+    qsizetype size = 0;
+    for (const TPlaylistEntry& entry : playlist.Entries)
+        size += entry.Line.size() + lineEnd.size();
     QString text;
+    text.reserve(size);  // a whole catalogue's list would otherwise grow to twice its size
     for (const TPlaylistEntry& entry : playlist.Entries) {
         text += entry.Line;
         text += lineEnd;
@@ -21,5 +25,5 @@ QList<TPlaylistEntry> TM3uWriter::Read(const QString& text) const {
 }
 
 QByteArray TM3uWriter::Encode(const QString& text, TOutputEncoding encoding, bool byteOrderMark) const {
-    return (byteOrderMark ? ByteOrderMark(encoding) : QByteArray()) + EncodeText(text, encoding);
+    return EncodeText(text, encoding, byteOrderMark);
 }

@@ -104,7 +104,7 @@ QByteArray TPlaylistOutput::EncodePlaylist(const QStringList& lines, TOutputEnco
         text += line;
         text += QStringLiteral("\r\n");
     }
-    return ByteOrderMark(encoding) + EncodeText(text, encoding);
+    return EncodeText(text, encoding, true);
 }
 
 void TPlaylistOutput::ResetCounters() {

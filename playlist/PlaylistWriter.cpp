@@ -1,7 +1,7 @@
 #include "playlist/PlaylistWriter.h"
 
 QByteArray TPlaylistWriter::Encode(const QString& text, TOutputEncoding, bool) const {
-    return text.toUtf8();
+    return EncodeText(text, TOutputEncoding::Utf8);
 }
 
 std::unique_ptr<TPlaylistWriter> WriterFor(TPlaylistFormat format) {

@@ -1,5 +1,8 @@
 #include "playlist/TextEncodings.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -132,32 +135,72 @@ QByteArray EncodeUtf7(const QString& text) {
     return out;
 }
 
-QByteArray EncodeText(const QString& text, TOutputEncoding encoding) {
+namespace {
+
+// The UTF-8 length of the text; a lone surrogate counts three bytes, more
+// than the "?" it becomes.
+qsizetype utf8Size(QStringView text) {
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+// QString::toUtf8 sizes its buffer for three bytes a character: for the
+// playlist of a whole catalogue that is several times what the file holds.
+// The text goes over in pieces instead, none ending inside a surrogate pair,
+// so the bytes are those of one conversion.
+void appendUtf8(QByteArray& out, QStringView text) {
+    constexpr qsizetype Piece = 1 << 16;
+    out.reserve(out.size() + utf8Size(text));
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(Piece, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate())
+            ++n;
+        out += text.mid(at, n).toUtf8();
+        at += n;
+    }
+}
+
+}  // namespace
+
+QByteArray EncodeText(const QString& text, TOutputEncoding encoding, bool byteOrderMark) {
+    QByteArray out = byteOrderMark ? ByteOrderMark(encoding) : QByteArray();
     switch (encoding) {
     case TOutputEncoding::Ansi:
+        assert(out.isEmpty());  // no mark
         return EncodeWindows1252(text);
-    case TOutputEncoding::Ascii: {
-        QByteArray out;
-        out.reserve(text.size());
+    case TOutputEncoding::Ascii:
+        out.reserve(out.size() + text.size());
         for (QChar c : text)
             out.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
         return out;
-    }
-    case TOutputEncoding::Unicode: {
-        QByteArray out;
-        out.reserve(text.size() * 2);
+    case TOutputEncoding::Unicode:
+        out.reserve(out.size() + text.size() * 2);
         for (QChar c : text) {
             out.append(char(c.unicode() & 0xFF));
             out.append(char(c.unicode() >> 8));
         }
         return out;
-    }
     case TOutputEncoding::Utf7:
+        assert(out.isEmpty());
         return EncodeUtf7(text);
     case TOutputEncoding::Utf8:
         break;
     }
-    return text.toUtf8();
+    appendUtf8(out, text);
+    return out;
 }
 
 QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback) {

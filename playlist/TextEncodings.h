@@ -15,8 +15,10 @@ TOutputEncoding EncodingForIndex(int index);
 bool EncodingForName(const QString& name, TOutputEncoding& encoding);
 
 QByteArray ByteOrderMark(TOutputEncoding encoding);
-// Encodes text; characters the encoding cannot hold become "?".
-QByteArray EncodeText(const QString& text, TOutputEncoding encoding);
+// Encodes text, after the encoding's byte-order mark when one is asked for
+// (ANSI, ASCII and UTF-7 have none); characters the encoding cannot hold
+// become "?".
+QByteArray EncodeText(const QString& text, TOutputEncoding encoding, bool byteOrderMark = false);
 
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);

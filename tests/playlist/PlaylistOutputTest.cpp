@@ -36,6 +36,23 @@ TEST(Encodings, EmptyListsKeepOnlyTheirMark) {
     EXPECT_EQ(TPlaylistOutput::EncodePlaylist({}, TOutputEncoding::Unicode), QByteArray("\xFF\xFE"));
 }
 
+// A long text is turned into UTF-8 in pieces: the bytes are those of one
+// conversion wherever a character pair or a stray half of one falls.
+TEST(Encodings, LongTextsGiveTheBytesOfOneConversion) {
+    const QString pair = QString::fromUtf8("\U0001F3B5");  // two UTF-16 units
+    const QString fill(65535, QChar('a'));
+    const QString cases[] = {
+        fill + pair + "b",                       // the pair across the pieces' border
+        fill + pair.left(1) + "x" + fill,        // a lone high half at the border
+        fill + "a" + pair.right(1) + QString::fromUtf8("é€") + fill + fill,  // a lone low half, three pieces
+        QString(),
+    };
+    for (const QString& text : cases) {
+        EXPECT_EQ(EncodeText(text, TOutputEncoding::Utf8), text.toUtf8()) << text.size();
+        EXPECT_EQ(EncodeText(text, TOutputEncoding::Utf8, true), "\xEF\xBB\xBF" + text.toUtf8()) << text.size();
+    }
+}
+
 TEST(Encodings, ExistingFilesAreReadByTheirMark) {
     const QString expected = QString::fromUtf8("Ärzte\r\nb");
     EXPECT_EQ(DecodeByMark(QByteArray("\xEF\xBB\xBF") + expected.toUtf8(), TMissingMark::Windows1252), expected);
