@@ -1,13 +1,21 @@
 #include "playlist/PlaylistWriter.h"
 
 QString TM3uWriter::Text(const TPlaylistDocument& playlist, const QString& lineEnd) const {
-    qsizetype size = 0;
+    QStringList lines;
+    lines.reserve(playlist.Entries.size());
     for (const TPlaylistEntry& entry : playlist.Entries)
-        size += entry.Line.size() + lineEnd.size();
+        lines << entry.Line;
+    return LinesText(lines, lineEnd);
+}
+
+QString TM3uWriter::LinesText(const QStringList& lines, const QString& lineEnd) {
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + lineEnd.size();
     QString text;
     text.reserve(size);  // a whole catalogue's list would otherwise grow to twice its size
-    for (const TPlaylistEntry& entry : playlist.Entries) {
-        text += entry.Line;
+    for (const QString& line : lines) {
+        text += line;
         text += lineEnd;
     }
     return text;

@@ -99,12 +99,7 @@ QString TPlaylistOutput::SafeFileName(const QString& title) {
 }
 
 QByteArray TPlaylistOutput::EncodePlaylist(const QStringList& lines, TOutputEncoding encoding) {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
-    }
-    return EncodeText(text, encoding, true);
+    return EncodeText(TM3uWriter::LinesText(lines, QStringLiteral("\r\n")), encoding, true);
 }
 
 void TPlaylistOutput::ResetCounters() {
@@ -168,7 +163,8 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     }
     for (const TPlaylistEntry& entry : std::as_const(entries)) {
         TrackList << entry.Line;
-        Entries << entry;
+        if (KeepsEntries())
+            Entries << entry;
         foldedLines_.insert(foldedKey(entry.Line));
     }
 }
@@ -195,8 +191,10 @@ void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
         return;
     }
     TrackList.append(entry.Line);
-    Entries.append(entry);
-    assert(Entries.size() == TrackList.size());
+    // A whole catalogue's entries would double the memory of its lines.
+    if (KeepsEntries())
+        Entries.append(entry);
+    assert(Entries.size() == (KeepsEntries() ? TrackList.size() : 0));
     ++TracksAdded;
 }
 
@@ -278,6 +276,11 @@ QString TPlaylistOutput::writeCover() {
 }
 
 QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {
+    if (!KeepsEntries()) {
+        const TM3uWriter plain;
+        return plain.Encode(TM3uWriter::LinesText(TrackList, LineEndText(Choices.LineEnd)), encoding,
+                            Choices.ByteOrderMark);
+    }
     const std::unique_ptr<TPlaylistWriter> writer = WriterFor(Choices.Format);
     const TPlaylistDocument document{playlistName_, Entries};
     return writer->Encode(writer->Text(document, LineEndText(Choices.LineEnd)), encoding, Choices.ByteOrderMark);

@@ -38,7 +38,8 @@ public:
     QString SelectedFolder;
     QString M3UFileName;
     QStringList TrackList;
-    // The entries behind the lines, one for each line of TrackList.
+    // The entries behind the lines, one for each line of TrackList; none for
+    // the plain list, which is its lines alone.
     QList<TPlaylistEntry> Entries;
     // Format, path form, line ends and file name; the defaults are the designed output.
     TPlaylistChoices Choices;
@@ -50,6 +51,8 @@ public:
     // The run's path map; it tells a host-form line meant for a Windows
     // player from one that names no file here.
     std::shared_ptr<const platform::PathMap> Map;
+    // Whether the format writes more of a track than its line.
+    bool KeepsEntries() const { return Choices.Format != TPlaylistFormat::M3u; }
 
     void ResetCounters();
     // Selected-folder output: names the file, asks whether to append to an

@@ -30,6 +30,8 @@ public:
     QString Text(const TPlaylistDocument& playlist, const QString& lineEnd) const override;
     QList<TPlaylistEntry> Read(const QString& text) const override;
     QByteArray Encode(const QString& text, TOutputEncoding encoding, bool byteOrderMark) const override;
+    // The lines, each with its end.
+    static QString LinesText(const QStringList& lines, const QString& lineEnd);
 };
 
 // Extended M3U: #EXTM3U, #PLAYLIST, and #EXTINF with the album's tags before each entry.
