@@ -915,8 +915,13 @@ void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
     const DAORowFilter albums{QStringLiteral("AlbumID"), AlbumIDs};
     CATdatabase.BeginRowScope();
     CATdatabase.SetRowFilters({albums});
-    // Every column of the track rows: the run's track statement reads them all.
-    CATdatabase.LoadTablesFor({QStringLiteral("SELECT * FROM Track")});
+    // The tables keyed by album are read alongside the tracks, whose IDs
+    // then choose the rows of the others. Every column of the track rows:
+    // the run's track statement reads them all.
+    QStringList notKeyedByAlbum = CATdatabase.TableNames();
+    for (const QString& table : CATdatabase.TablesKeyedBy(QStringLiteral("AlbumID")))
+        notKeyedByAlbum.removeAll(table);
+    CATdatabase.LoadTablesFor(AlbumRunStatements() << QStringLiteral("SELECT * FROM Track"), notKeyedByAlbum);
     QList<int> tracks;
     try {
         for (const DAOValue& id : Open(CATdatabase, QStringLiteral("SELECT TrackID FROM Track"))->ColumnValues(

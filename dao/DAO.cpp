@@ -24,6 +24,9 @@ namespace {
 
 constexpr const char* DateDeclType = "JETDATE_REAL";
 constexpr size_t MaxPreparedStatements = 128;
+// Reader processes at once when a row scope reads several tables: with few
+// rows to send each is busy scanning its table, the engine mostly waits.
+constexpr int ReadersAtOnce = 3;
 
 QString quoted(const QString& file) { return "'" + file + "'"; }
 
@@ -391,19 +394,20 @@ void DAODatabase::EndRowScope() {
     d_ = std::move(outer_);
 }
 
-void DAODatabase::loadTable(const QString& name, const QStringList& columns) {
-    if (d_->loaded.isEmpty()) d_->stamp = stampOf(d_->name);
+void DAODatabase::loadTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead) {
+    // Reading ahead began after the stamp was taken.
+    if (d_->loaded.isEmpty() && !ahead) d_->stamp = stampOf(d_->name);
     if (const auto failed = d_->unreadable.find(name.toLower()); failed != d_->unreadable.end())
         throw DAOException(failed->second);
     try {
-        readTable(name, columns);
+        readTable(name, columns, ahead);
     } catch (const DAOException& e) {
         d_->unreadable[name.toLower()] = e.message();
         throw;
     }
 }
 
-void DAODatabase::readTable(const QString& name, const QStringList& columns) {
+void DAODatabase::readTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead) {
     sqlite3* db = d_->db;
     std::vector<JetColumn> kept;
     std::vector<size_t> keptIndex;
@@ -412,8 +416,13 @@ void DAODatabase::readTable(const QString& name, const QStringList& columns) {
     Statement insert;
     exec(db, "BEGIN");
     try {
-        ReadJetTable(
-            d_->reader, d_->name, name,
+        const auto read = [&](const auto& onColumns, const auto& onRow) {
+            if (ahead)
+                ahead->Read(name, columns, onColumns, onRow);
+            else
+                ReadJetTable(d_->reader, d_->name, name, onColumns, onRow, columns, d_->rowFilters);
+        };
+        read(
             [&](const std::vector<JetColumn>& cols) {
                 // the reader sends the values of the columns asked for (at least one)
                 for (const JetColumn& c : cols) {
@@ -441,8 +450,7 @@ void DAODatabase::readTable(const QString& name, const QStringList& columns) {
                 if (sqlite3_step(insert.get()) != SQLITE_DONE)
                     throw DAOException("The catalogue engine failed: " + QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_reset(insert.get());
-            },
-            columns, d_->rowFilters);
+            });
         insert.reset();
         indexLookupKeys(name, kept);
         exec(db, "COMMIT");
@@ -524,28 +532,57 @@ bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
 void DAODatabase::LoadTablesFor(const QStringList& statements, const QStringList& later) {
     if (!d_->db) throw DAOException("The database is closed.");
     const StatementReads wanted = readsOfStatements(statements, [this](const QString& table) { loadTable(table, {}); });
+    std::vector<JetTableReadAhead::Table> toRead;
     for (const QString& table : d_->catalogue.tables) {
         if (later.contains(table, Qt::CaseInsensitive))
             continue;
-        const QString key = table.toLower();
-        const auto read = wanted.tables.find(key);
+        const auto read = wanted.tables.find(table.toLower());
         if (read == wanted.tables.end())
             continue;
-        const auto loaded = d_->columns.find(key);
+        const auto loaded = d_->columns.find(table.toLower());
         if (loaded != d_->columns.end() && !loaded->second.lacks(read->second))
             continue;
+        toRead.push_back({table, columnsToRead(read->second)});
+    }
+    // In a row scope only the rows the filters choose leave the readers, so
+    // a few of them run at once; tables read whole stay one at a time.
+    std::unique_ptr<JetTableReadAhead> ahead;
+    if (outer_ && !d_->rowFilters.isEmpty()) {
+        std::vector<JetTableReadAhead::Table> plan;
+        for (const JetTableReadAhead::Table& table : toRead)
+            if (!d_->unreadable.count(table.name.toLower()))
+                plan.push_back(table);
+        if (plan.size() > 1) {
+            if (d_->loaded.isEmpty())
+                d_->stamp = stampOf(d_->name);
+            ahead = std::make_unique<JetTableReadAhead>(d_->reader, d_->name, d_->rowFilters, plan, ReadersAtOnce);
+        }
+    }
+    for (const JetTableReadAhead::Table& table : toRead) {
+        const QString key = table.name.toLower();
         try {
-            if (loaded != d_->columns.end()) {
-                exec(d_->db, "DROP TABLE " + QuotedSqlName(table));
+            if (const auto loaded = d_->columns.find(key); loaded != d_->columns.end()) {
+                exec(d_->db, "DROP TABLE " + QuotedSqlName(table.name));
                 d_->columns.erase(loaded);
                 d_->loaded.remove(key);
-                d_->loadedNames.removeAll(table);
+                d_->loadedNames.removeAll(table.name);
             }
-            loadTable(table, columnsToRead(read->second));
+            loadTable(table.name, table.wanted, ahead.get());
         } catch (const std::exception&) {
             // known from now on as unreadable; the statements that need it fail with its reason
         }
     }
+}
+
+QStringList DAODatabase::TablesKeyedBy(const QString& column) const {
+    QStringList tables;
+    for (size_t i = 0; i < d_->catalogue.columns.size() && i < size_t(d_->catalogue.tables.size()); ++i)
+        for (const JetColumn& c : d_->catalogue.columns[i])
+            if (isIntegerType(c.jetType) && c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                tables << d_->catalogue.tables[qsizetype(i)];
+                break;
+            }
+    return tables;
 }
 
 std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,

@@ -22,6 +22,7 @@ constexpr int dbOpenSnapshot = 4;
 constexpr int dbOpenForwardOnly = 8;
 
 class DAORecordset;
+class JetTableReadAhead;
 struct JetColumn;
 struct StatementReads;
 struct TableRead;
@@ -147,6 +148,9 @@ public:
     bool HoldsTablesFor(const QStringList& statements) const;
 
     QStringList TableNames() const;   // the file's user tables
+    // Those with an integer column of this name (case ignored): the tables
+    // whose rows a row filter on it chooses.
+    QStringList TablesKeyedBy(const QString& column) const;
     QStringList LoadedTables() const; // those read so far
     void Close();
 
@@ -156,8 +160,8 @@ private:
     explicit DAODatabase(std::unique_ptr<Impl> impl);
     // Reads a table into the engine with the named columns (none: all of
     // them) and indexes its lookup keys; a table that failed is not read again.
-    void loadTable(const QString& name, const QStringList& columns);
-    void readTable(const QString& name, const QStringList& columns);
+    void loadTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead = nullptr);
+    void readTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead);
     void indexLookupKeys(const QString& table, const std::vector<JetColumn>& columns);
     std::unique_ptr<DAORecordset> openRecordset(const QString& sql, const QList<DAOValue>& parameters);
     // What the statement reads, as SQLite says; throws when it cannot run.

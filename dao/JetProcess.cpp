@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -168,31 +169,45 @@ public:
     // Passes standard output to `consume` as it arrives; false on timeout.
     bool pump(int idleTimeoutMs, const std::function<void(const char*, size_t)>& consume) {
         std::vector<char> chunk(ReadChunkBytes);
-        while (outFd_ >= 0 || errFd_ >= 0) {
+        while (running()) {
             pollfd fds[2];
-            int n = 0;
-            if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
-            if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+            const int n = pollSet(fds);
             int ready = ::poll(fds, nfds_t(n), idleTimeoutMs);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return false;
-            for (int i = 0; i < n; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                ssize_t got = ::read(fds[i].fd, chunk.data(), chunk.size());
-                if (got < 0 && errno == EINTR) continue;
-                const bool isOut = fds[i].fd == outFd_;
-                if (got <= 0) {
-                    ::close(fds[i].fd);
-                    (isOut ? outFd_ : errFd_) = -1;
-                } else if (isOut) {
-                    consume(chunk.data(), size_t(got));
-                } else {
-                    errors_.append(chunk.data(), size_t(got));
-                    if (errors_.size() > KeptErrorBytes) errors_.erase(0, errors_.size() - KeptErrorBytes);
-                }
-            }
+            takeReady(fds, n, chunk, consume);
         }
         return true;
+    }
+
+    // Whether its output or error stream is still open.
+    bool running() const { return outFd_ >= 0 || errFd_ >= 0; }
+    // Its open streams, as entries of a poll set (at most two); how many.
+    int pollSet(pollfd* fds) const {
+        int n = 0;
+        if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+        if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+        return n;
+    }
+    // Reads what the entries of pollSet() that poll found ready hold:
+    // standard output goes to `consume`, errors are kept.
+    void takeReady(const pollfd* fds, int n, std::vector<char>& chunk,
+                   const std::function<void(const char*, size_t)>& consume) {
+        for (int i = 0; i < n; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t got = ::read(fds[i].fd, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) continue;
+            const bool isOut = fds[i].fd == outFd_;
+            if (got <= 0) {
+                ::close(fds[i].fd);
+                (isOut ? outFd_ : errFd_) = -1;
+            } else if (isOut) {
+                consume(chunk.data(), size_t(got));
+            } else {
+                errors_.append(chunk.data(), size_t(got));
+                if (errors_.size() > KeptErrorBytes) errors_.erase(0, errors_.size() - KeptErrorBytes);
+            }
+        }
     }
 
     int finish() {
@@ -292,9 +307,78 @@ QStringList rowArguments(const QList<JetRowFilter>& rows) {
     return arguments;
 }
 
-}  // namespace
+// The reader's arguments for one table.
+QStringList tableArguments(const QString& file, const QString& table, const QStringList& wanted,
+                           const QList<JetRowFilter>& rows) {
+    return QStringList({"table", file, table}) + rowArguments(rows) + wanted;
+}
 
-namespace {
+// One table's stream from the reader, decoded as it arrives: the columns
+// first, then whole rows.
+class TableStream {
+public:
+    StreamDecoder& bytes() { return d_; }
+    bool ended() const { return ended_; }
+
+    // Hands over the columns (once) and every row that has wholly arrived.
+    void decode(const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+                const std::function<void(const std::vector<JetCell>&)>& onRow) {
+        if (!haveColumns_) {
+            const size_t start = d_.mark();
+            if (!d_.need(8)) return;
+            if (!d_.magic()) throw DAOException("the database reader sent data it should not have");
+            uint32_t n = d_.u32();
+            std::vector<JetColumn> cols;
+            for (uint32_t i = 0; i < n; ++i) {
+                QByteArray name;
+                if (!d_.blob(name) || !d_.need(2)) {
+                    d_.rewind(start);
+                    return;
+                }
+                JetColumn column{QString::fromUtf8(name), d_.u8()};
+                column.included = d_.u8() != 0;
+                cols.push_back(column);
+            }
+            included_ = size_t(std::count_if(cols.begin(), cols.end(), [](const JetColumn& c) { return c.included; }));
+            haveColumns_ = true;
+            onColumns(cols);
+        }
+        while (!ended_ && d_.need(1)) {
+            const size_t start = d_.mark();
+            const uint8_t mark = d_.u8();
+            if (mark == uint8_t(jetwire::EndMark)) {
+                ended_ = true;
+                break;
+            }
+            if (mark != uint8_t(jetwire::RowMark)) throw DAOException("the database reader sent data it should not have");
+            row_.resize(included_);
+            bool complete = true;
+            for (size_t c = 0; c < included_ && complete; ++c) complete = decodeCell(d_, row_[c]);
+            if (!complete) {
+                d_.rewind(start);
+                break;
+            }
+            onRow(row_);
+        }
+        d_.compact();
+    }
+
+private:
+    StreamDecoder d_;
+    size_t included_ = 0;
+    bool haveColumns_ = false;
+    bool ended_ = false;
+    std::vector<JetCell> row_;
+};
+
+// How a table's read ended, as the engine reports a failure.
+void checkTableRead(const QString& file, const QString& table, bool done, int status, const ReaderProcess& reader,
+                    bool ended) {
+    const QString what = "Cannot read table " + table + " of " + describe(file) + ": ";
+    if (!done) throw DAOException(what + "reading it takes too long; the file is damaged");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw DAOException(what + reader.failure(status));
+    if (!ended) throw DAOException(what + "the rows end early; the file is damaged");
+}
 
 // Where the reader program may be, in the order it is looked for.
 QStringList readerCandidates() {
@@ -368,61 +452,145 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
                   const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted,
                   const QList<JetRowFilter>& rows) {
     const ReaderLimits limits = limitsFor(file);
-    ReaderProcess reader(program, QStringList({"table", file, table}) + rowArguments(rows) + wanted, limits);
-    StreamDecoder d;
-    std::vector<JetColumn> columns;
-    size_t included = 0;
-    bool haveColumns = false;
-    bool ended = false;
-    std::vector<JetCell> row;
-    auto decodeAvailable = [&] {
-        if (!haveColumns) {
-            const size_t start = d.mark();
-            if (!d.need(8)) return;
-            if (!d.magic()) throw DAOException("the database reader sent data it should not have");
-            uint32_t n = d.u32();
-            std::vector<JetColumn> cols;
-            for (uint32_t i = 0; i < n; ++i) {
-                QByteArray name;
-                if (!d.blob(name) || !d.need(2)) {
-                    d.rewind(start);
-                    return;
-                }
-                JetColumn column{QString::fromUtf8(name), d.u8()};
-                column.included = d.u8() != 0;
-                cols.push_back(column);
-            }
-            columns = cols;
-            included = size_t(std::count_if(cols.begin(), cols.end(), [](const JetColumn& c) { return c.included; }));
-            haveColumns = true;
-            onColumns(columns);
-        }
-        while (!ended && d.need(1)) {
-            const size_t start = d.mark();
-            const uint8_t mark = d.u8();
-            if (mark == uint8_t(jetwire::EndMark)) {
-                ended = true;
-                break;
-            }
-            if (mark != uint8_t(jetwire::RowMark)) throw DAOException("the database reader sent data it should not have");
-            row.resize(included);
-            bool complete = true;
-            for (size_t c = 0; c < included && complete; ++c) complete = decodeCell(d, row[c]);
-            if (!complete) {
-                d.rewind(start);
-                break;
-            }
-            onRow(row);
-        }
-        d.compact();
-    };
+    ReaderProcess reader(program, tableArguments(file, table, wanted, rows), limits);
+    TableStream stream;
     const bool done = reader.pump(limits.idleTimeoutMs, [&](const char* p, size_t n) {
-        d.append(p, n);
-        decodeAvailable();
+        stream.bytes().append(p, n);
+        stream.decode(onColumns, onRow);
     });
     const int status = reader.finish();
-    const QString what = "Cannot read table " + table + " of " + describe(file) + ": ";
-    if (!done) throw DAOException(what + "reading it takes too long; the file is damaged");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw DAOException(what + reader.failure(status));
-    if (!ended) throw DAOException(what + "the rows end early; the file is damaged");
+    checkTableRead(file, table, done, status, reader, stream.ended());
+}
+
+// ---- tables read side by side ---------------------------------------------------
+
+namespace {
+
+// What a reader that runs ahead of its table's turn may send before it is
+// made to wait: the output of a table read with row filters is small, and a
+// large one costs no more than this until its turn.
+constexpr size_t ReadAheadBytes = size_t(8) << 20;
+
+qint64 nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+struct JetTableReadAhead::Pending {
+    Table table;
+    std::unique_ptr<ReaderProcess> reader;  // none: not started yet
+    TableStream stream;                     // what it sent and was not handed over
+    qint64 quietSinceMs = 0;                // when it last sent anything, or was last waited for
+    bool stuck = false;                     // silent for longer than a reader may be
+};
+
+JetTableReadAhead::JetTableReadAhead(const QString& program, const QString& file, const QList<JetRowFilter>& rows,
+                                     const std::vector<Table>& plan, int atOnce)
+    : program_(program), file_(file), rows_(rows), atOnce_(std::max(1, atOnce)) {
+    for (const Table& t : plan) {
+        auto p = std::make_unique<Pending>();
+        p->table = t;
+        pending_.push_back(std::move(p));
+    }
+    startReaders(atOnce_);
+}
+
+JetTableReadAhead::~JetTableReadAhead() = default;
+
+void JetTableReadAhead::startReaders(int count) {
+    for (size_t i = 0; i < pending_.size() && i < size_t(count); ++i) {
+        Pending& p = *pending_[i];
+        if (p.reader) continue;
+        try {
+            p.reader = std::make_unique<ReaderProcess>(
+                program_, tableArguments(file_, p.table.name, p.table.wanted, rows_), limitsFor(file_));
+            p.quietSinceMs = nowMs();
+        } catch (const DAOException&) {
+            // started again at its turn, which reports why it cannot be
+        }
+    }
+}
+
+void JetTableReadAhead::Read(const QString& table, const QStringList& wanted,
+                             const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+                             const std::function<void(const std::vector<JetCell>&)>& onRow) {
+    const auto planned = std::find_if(pending_.begin(), pending_.end(), [&](const std::unique_ptr<Pending>& p) {
+        return p->table.name == table && p->table.wanted == wanted;
+    });
+    if (planned == pending_.end()) {
+        ReadJetTable(program_, file_, table, onColumns, onRow, wanted, rows_);
+        return;
+    }
+    pending_.erase(pending_.begin(), planned);  // tables passed over: their readers are stopped
+    const std::unique_ptr<Pending> current = std::move(pending_.front());
+    pending_.pop_front();
+    const ReaderLimits limits = limitsFor(file_);
+    if (!current->reader)
+        current->reader =
+            std::make_unique<ReaderProcess>(program_, tableArguments(file_, table, wanted, rows_), limits);
+    startReaders(atOnce_ - 1);
+    current->stream.decode(onColumns, onRow);  // what it sent before its turn
+    const bool done = pumpUntilEnd(*current, limits.idleTimeoutMs, onColumns, onRow);
+    const int status = current->reader->finish();
+    checkTableRead(file_, table, done, status, *current->reader, current->stream.ended());
+}
+
+bool JetTableReadAhead::pumpUntilEnd(Pending& current, int idleTimeoutMs,
+                                     const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+                                     const std::function<void(const std::vector<JetCell>&)>& onRow) {
+    if (current.stuck) return false;
+    current.quietSinceMs = nowMs();
+    std::vector<char> chunk(ReadChunkBytes);
+    std::vector<Pending*> polled;
+    std::vector<pollfd> fds;
+    std::vector<int> counts;
+    while (current.reader->running()) {
+        const qint64 now = nowMs();
+        polled.assign(1, &current);
+        for (const std::unique_ptr<Pending>& p : pending_) {
+            if (!p->reader || p->stuck || !p->reader->running()) continue;
+            if (p->stream.bytes().available() >= ReadAheadBytes)
+                p->quietSinceMs = now;  // waits for its turn; its silence is not its own
+            else
+                polled.push_back(p.get());
+        }
+        // Each reader's entries of the poll set follow the one before's.
+        fds.clear();
+        counts.clear();
+        qint64 wait = idleTimeoutMs;
+        for (Pending* p : polled) {
+            pollfd own[2];
+            counts.push_back(p->reader->pollSet(own));
+            fds.insert(fds.end(), own, own + counts.back());
+            wait = std::min(wait, std::max<qint64>(0, p->quietSinceMs + idleTimeoutMs - now));
+        }
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), int(wait));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        const qint64 after = nowMs();
+        size_t at = 0;
+        for (size_t i = 0; i < polled.size(); ++i) {
+            Pending& p = *polled[i];
+            const pollfd* mine = fds.data() + at;
+            at += size_t(counts[i]);
+            const bool sent = std::any_of(mine, mine + counts[i], [](const pollfd& f) { return f.revents != 0; });
+            if (sent) {
+                p.quietSinceMs = after;
+                if (&p == &current)
+                    p.reader->takeReady(mine, counts[i], chunk, [&](const char* data, size_t n) {
+                        p.stream.bytes().append(data, n);
+                        p.stream.decode(onColumns, onRow);
+                    });
+                else
+                    p.reader->takeReady(mine, counts[i], chunk,
+                                        [&](const char* data, size_t n) { p.stream.bytes().append(data, n); });
+            } else if (after - p.quietSinceMs >= idleTimeoutMs) {
+                if (&p == &current) return false;
+                p.stuck = true;
+            }
+        }
+    }
+    return true;
 }

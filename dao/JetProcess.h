@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct JetColumn {
@@ -61,3 +63,45 @@ void ReadJetTable(const QString& program, const QString& file, const QString& ta
                   const std::function<void(const std::vector<JetColumn>&)>& onColumns,
                   const std::function<void(const std::vector<JetCell>&)>& onRow, const QStringList& wanted = {},
                   const QList<JetRowFilter>& rows = {});
+
+// Reads the tables of a plan with up to `atOnce` reader processes at a time,
+// and hands each over, when it is asked for in the plan's order, exactly as
+// ReadJetTable would: the same columns, rows and failures. What a reader
+// sends before its table's turn is kept, up to a bound beyond which the
+// reader waits for its turn; so it costs little memory whatever the tables
+// hold. Meant for reads with row filters, whose output is small.
+class JetTableReadAhead {
+public:
+    struct Table {
+        QString name;
+        QStringList wanted;
+    };
+    JetTableReadAhead(const QString& program, const QString& file, const QList<JetRowFilter>& rows,
+                      const std::vector<Table>& plan, int atOnce);
+    ~JetTableReadAhead();
+    JetTableReadAhead(const JetTableReadAhead&) = delete;
+    JetTableReadAhead& operator=(const JetTableReadAhead&) = delete;
+
+    // ReadJetTable with this program, file and filters. The tables of the
+    // plan before this one are passed over; one the plan does not hold (by
+    // name and columns) is read on its own.
+    void Read(const QString& table, const QStringList& wanted,
+              const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+              const std::function<void(const std::vector<JetCell>&)>& onRow);
+
+private:
+    struct Pending;
+    // Starts the readers of the first `count` tables still to come.
+    void startReaders(int count);
+    // Takes in the current table's output as it comes, and what the readers
+    // ahead send; false when the current one stays silent too long.
+    bool pumpUntilEnd(Pending& current, int idleTimeoutMs,
+                      const std::function<void(const std::vector<JetColumn>&)>& onColumns,
+                      const std::function<void(const std::vector<JetCell>&)>& onRow);
+
+    QString program_;
+    QString file_;
+    QList<JetRowFilter> rows_;
+    int atOnce_;
+    std::deque<std::unique_ptr<Pending>> pending_;
+};

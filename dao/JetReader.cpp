@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace jetreader {
@@ -351,9 +352,10 @@ enum class Walk { Done, Damaged, Stopped };
 // what it cannot read without a word; here only deleted rows are passed over,
 // and any other row or page that cannot be read is damage. A page the map
 // names that another table owns is passed over as libmdb does: the maps of
-// sound files may name such pages.
+// sound files may name such pages. A row that `passOver` (given the row's
+// start on the page and its size) turns away is not cracked at all.
 Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, const std::function<bool()>& row,
-              std::string& error) {
+              const std::function<bool(unsigned, size_t)>& passOver, std::string& error) {
     MdbHandle* mdb = t->entry->mdb;
     const auto* fmt = mdb->fmt;
     const auto damaged = [&](const std::string& what) {
@@ -381,6 +383,7 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
             size_t size = 0;
             const bool found = mdb_find_row(mdb, int(r), &start, &size) == 0 && size > 0;
             if (start & RowSkippedMark) continue;
+            if (found && passOver && passOver(unsigned(start & RowOffsetMask), size)) continue;
             if (!found || mdb_crack_row(t, start & RowOffsetMask, size, fields.data()) < 0) {
                 if (start & RowDeletedMark) continue;
                 return damaged("row " + std::to_string(r + 1) + onPage + " cannot be read");
@@ -405,19 +408,66 @@ int filterColumn(const std::vector<MdbColumn*>& columns, const std::vector<RowFi
     return -1;
 }
 
-// Whether the row's key is one of the filter's; a NULL key is none.
-bool keyWanted(MdbHandle* mdb, const MdbColumn* col, const MdbField& f, const RowFilter& filter) {
-    if (f.is_null) return false;
+// Whether the key at `start` of the current page is one of the filter's; a
+// NULL key is none.
+bool keyWanted(MdbHandle* mdb, const MdbColumn* col, bool isNull, int start, const RowFilter& filter) {
+    if (isNull) return false;
     int64_t key = 0;
     switch (col->col_type) {
-    case jetwire::Byte: key = static_cast<const unsigned char*>(mdb->pg_buf)[f.start]; break;
-    case jetwire::Int: key = int16_t(mdb_get_int16(mdb->pg_buf, f.start)); break;
-    default: key = int32_t(mdb_get_int32(mdb->pg_buf, f.start)); break;
+    case jetwire::Byte: key = static_cast<const unsigned char*>(mdb->pg_buf)[start]; break;
+    case jetwire::Int: key = int16_t(mdb_get_int16(mdb->pg_buf, start)); break;
+    default: key = int32_t(mdb_get_int32(mdb->pg_buf, start)); break;
     }
     const auto& r = filter.ranges;
     auto after = std::upper_bound(r.begin(), r.end(), key, [](int64_t k, const auto& range) { return k < range.first; });
     return after != r.begin() && key <= std::prev(after)->second;
 }
+
+// A filter's key column as it lies in the rows of a Jet 4 (or later) table,
+// so that a row whose key is not wanted is passed over before libmdb cracks
+// the whole row: on a large table with few rows chosen the crack is most of
+// the work. The place and the NULL bit are found as mdb_crack_row finds
+// them; a row that is not plainly sound is left to the crack, which reports
+// damage as before. What this gives up: damage in a row whose key is not
+// wanted is no longer found.
+class KeyPeek {
+public:
+    KeyPeek(MdbTableDef* t, const std::vector<MdbColumn*>& columns, int key, const RowFilter& filter)
+        : mdb_(t->entry->mdb), column_(columns[size_t(key)]), filter_(filter), varColumns_(t->num_var_cols > 0) {
+        usable_ = !IS_JET3(mdb_) && column_->is_fixed && column_->col_num >= 0 && column_->col_size > 0;
+        for (int i = 0; i < key; ++i) fixedBefore_ += columns[size_t(i)]->is_fixed ? 1u : 0u;
+    }
+
+    // Whether the row at `start` (of `size` bytes, inside the page) is
+    // certainly not one the filter wants.
+    bool unwanted(unsigned start, size_t size) const {
+        if (!usable_ || size < 2) return false;
+        const auto* pg = static_cast<const unsigned char*>(mdb_->pg_buf);
+        const unsigned end = start + unsigned(size) - 1;
+        const unsigned columns = jetwire::getU16(pg + start);
+        const unsigned maskBytes = (columns + 7) / 8;
+        if (maskBytes + 1 >= end || unsigned(column_->col_num) >= columns) return false;
+        unsigned varColumns = 0;
+        if (varColumns_) {
+            varColumns = jetwire::getU16(pg + end - maskBytes - 1);
+            if (maskBytes + 3 + varColumns * 2 + 2 > end) return false;
+        }
+        if (varColumns > columns || fixedBefore_ >= columns - varColumns) return false;
+        const size_t at = size_t(column_->fixed_offset) + 2;  // past the column count
+        if (column_->fixed_offset < 0 || at + size_t(column_->col_size) > size) return false;
+        const unsigned char nulls = pg[end - maskBytes + 1 + unsigned(column_->col_num) / 8];
+        const bool isNull = !(nulls & (1u << (unsigned(column_->col_num) % 8)));
+        return !keyWanted(mdb_, column_, isNull, int(start + at), filter_);
+    }
+
+private:
+    MdbHandle* mdb_;
+    const MdbColumn* column_;
+    const RowFilter& filter_;
+    bool varColumns_;
+    bool usable_ = false;
+    unsigned fixedBefore_ = 0;  // fixed columns ahead of the key in the table's order
+};
 
 }  // namespace
 
@@ -513,9 +563,18 @@ int writeTable(const std::string& path, const std::string& name, const std::vect
     const RowFilter* filter = nullptr;
     const int key = filterColumn(columns, rows, filter);
     std::vector<MdbField> fields(t->num_cols + 1);
+    std::optional<KeyPeek> peek;
+    std::function<bool(unsigned, size_t)> passOver;
+    if (key >= 0) {
+        peek.emplace(t, columns, key, *filter);
+        passOver = [&](unsigned start, size_t size) { return peek->unwanted(start, size); };
+    }
     const auto writeRow = [&] {
         // The key is looked at before anything else of the row is decoded.
-        if (key >= 0 && !keyWanted(m, columns[size_t(key)], fields[size_t(key)], *filter)) return true;
+        if (key >= 0) {
+            const MdbField& f = fields[size_t(key)];
+            if (!keyWanted(m, columns[size_t(key)], f.is_null, f.start, *filter)) return true;
+        }
         buf.push_back(jetwire::RowMark);
         for (unsigned i = 0; i < t->num_cols; ++i)
             if (included[i] && !writeValue(m, columns[i], fields[i], buf, error)) {
@@ -526,7 +585,7 @@ int writeTable(const std::string& path, const std::string& name, const std::vect
         error = "cannot hand over the rows of table " + name;
         return false;
     };
-    if (walkRows(t, pages, fields, writeRow, error) != Walk::Done) {
+    if (walkRows(t, pages, fields, writeRow, passOver, error) != Walk::Done) {
         out.flush();
         return 1;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 
 using namespace jettest;
@@ -139,6 +140,49 @@ TEST_F(DamagedTables, AnUnreadableTableIsReadOnceAndItsReasonKept) {
     EXPECT_EQ(failures.removeDuplicates(), 19);
     EXPECT_TRUE(failures.value(0).contains("TrackCustom04")) << failures.value(0).toStdString();
     EXPECT_EQ(readerStarts(counter), 3) << "the table list, Genre and the damaged table once";
+}
+
+// A row scope reads its tables side by side: one that cannot be read fails
+// as it does when read alone, and the others read on.
+TEST_F(DamagedTables, ATableReadAlongsideOthersFailsAsItDoesAlone) {
+    std::string bytes = readAll(good_);
+    const std::vector<uint32_t> pages = dataPages(bytes, definitionPage(bytes, "Lyrics_PlainText"));
+    ASSERT_FALSE(pages.empty());
+    bytes[pages.front() * PageSize] = 0x03;
+    const std::string path = file("alongside.mdb");
+    writeAll(path, bytes);
+    const QString alone = QString::fromStdString(countOrFailure(QString::fromStdString(path), "Track"));
+    ASSERT_TRUE(alone.startsWith("Cannot read table Track of")) << alone.toStdString();
+
+    DAOLocalEngine engine;
+    auto db = engine.OpenDatabase(QString::fromStdString(path));
+    const QStringList tables = db->TablesKeyedBy("AlbumID");
+    ASSERT_GT(tables.size(), 2);
+    ASSERT_TRUE(tables.contains("Track"));
+    const QString chosen = "AlbumID IN (1,3)";
+    std::map<QString, int> expected;
+    QStringList statements;
+    for (const QString& table : tables) {
+        statements << "SELECT * FROM [" + table + "]";
+        if (table != "Track")
+            expected[table] = db->OpenRecordset("SELECT COUNT(*) AS N FROM [" + table + "] WHERE " + chosen)->GetCollect("N").toInt();
+    }
+    db->BeginRowScope();
+    db->SetRowFilters({DAORowFilter{"AlbumID", {1, 3}}});
+    db->LoadTablesFor(statements);
+    EXPECT_EQ(db->TableFailures(), QStringList{alone});
+    try {
+        db->OpenRecordset("SELECT * FROM Track");
+        ADD_FAILURE() << "a damaged table answered";
+    } catch (const DAOException& e) {
+        EXPECT_EQ(e.message(), alone);
+    }
+    for (const auto& [table, count] : expected) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(db->OpenRecordset("SELECT COUNT(*) AS N FROM [" + table + "]")->GetCollect("N").toInt(), count);
+    }
+    EXPECT_GT(expected["Album"], 0);
+    db->EndRowScope();
 }
 
 // Access-made files cut short or changed by a byte: libmdb may then allocate
