@@ -25,8 +25,10 @@ namespace {
 constexpr const char* DateDeclType = "JETDATE_REAL";
 constexpr size_t MaxPreparedStatements = 128;
 // Reader processes at once when a row scope reads several tables: with few
-// rows to send each is busy scanning its table, the engine mostly waits.
-constexpr int ReadersAtOnce = 3;
+// rows to send each is busy scanning its table and the engine mostly waits.
+// The small tables come first in a catalogue; with more readers the scans
+// of the large ones start sooner.
+constexpr int ReadersAtOnce = 6;
 
 QString quoted(const QString& file) { return "'" + file + "'"; }
 

@@ -4,6 +4,7 @@
 
 #include <mdbtools.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -347,6 +348,24 @@ bool writeValue(MdbHandle* mdb, MdbColumn* col, const MdbField& f, std::string& 
 
 enum class Walk { Done, Damaged, Stopped };
 
+// A page into libmdb's page buffer as mdb_read_pg puts it there, in one
+// system call: libmdb seeks to the end of the file and back and reads
+// through stdio for every page, which costs more than the rest of a scan
+// whose rows are mostly passed over by their key. An encrypted file, or a
+// page that does not come whole, is left to libmdb.
+bool readPage(MdbHandle* mdb, guint32 page) {
+    const auto size = size_t(mdb->fmt->pg_size);
+    if (mdb->f->db_key == 0 && size <= sizeof mdb->pg_buf) {
+        const ssize_t got = ::pread(fileno(mdb->f->stream), mdb->pg_buf, size, off_t(page) * off_t(size));
+        if (got == ssize_t(size)) {
+            mdb->cur_pg = page;
+            mdb->cur_pos = 0;
+            return true;
+        }
+    }
+    return mdb_read_pg(mdb, page) != 0;
+}
+
 // Every row of the table's data pages in page order, cracked into `fields`
 // and handed to `row`, which may stop the walk. libmdb's own walk passes over
 // what it cannot read without a word; here only deleted rows are passed over,
@@ -370,7 +389,7 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
             return damaged("its page map points outside the file");
         page = guint32(next);
         const std::string onPage = " of page " + std::to_string(page);
-        if (!mdb_read_pg(mdb, page)) return damaged("page " + std::to_string(page) + " cannot be read");
+        if (!readPage(mdb, page)) return damaged("page " + std::to_string(page) + " cannot be read");
         const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
         if (jetwire::getU32(pg + 4) != t->entry->table_pg) continue;
         if (pg[0] != MDB_PAGE_DATA)
