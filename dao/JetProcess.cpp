@@ -484,6 +484,7 @@ struct JetTableReadAhead::Pending {
     TableStream stream;                     // what it sent and was not handed over
     qint64 quietSinceMs = 0;                // when it last sent anything, or was last waited for
     bool stuck = false;                     // silent for longer than a reader may be
+    bool startFailed = false;               // started again at its turn, which says why it cannot be
 };
 
 JetTableReadAhead::JetTableReadAhead(const QString& program, const QString& file, const QList<JetRowFilter>& rows,
@@ -494,21 +495,24 @@ JetTableReadAhead::JetTableReadAhead(const QString& program, const QString& file
         p->table = t;
         pending_.push_back(std::move(p));
     }
-    startReaders(atOnce_);
+    startReaders(0);
 }
 
 JetTableReadAhead::~JetTableReadAhead() = default;
 
-void JetTableReadAhead::startReaders(int count) {
-    for (size_t i = 0; i < pending_.size() && i < size_t(count); ++i) {
-        Pending& p = *pending_[i];
-        if (p.reader) continue;
+void JetTableReadAhead::startReaders(int running) {
+    for (const std::unique_ptr<Pending>& p : pending_)
+        if (p->reader && p->reader->running()) ++running;
+    for (const std::unique_ptr<Pending>& p : pending_) {
+        if (running >= atOnce_) return;
+        if (p->reader || p->startFailed) continue;
         try {
-            p.reader = std::make_unique<ReaderProcess>(
-                program_, tableArguments(file_, p.table.name, p.table.wanted, rows_), limitsFor(file_));
-            p.quietSinceMs = nowMs();
+            p->reader = std::make_unique<ReaderProcess>(
+                program_, tableArguments(file_, p->table.name, p->table.wanted, rows_), limitsFor(file_));
+            p->quietSinceMs = nowMs();
+            ++running;
         } catch (const DAOException&) {
-            // started again at its turn, which reports why it cannot be
+            p->startFailed = true;
         }
     }
 }
@@ -530,7 +534,7 @@ void JetTableReadAhead::Read(const QString& table, const QStringList& wanted,
     if (!current->reader)
         current->reader =
             std::make_unique<ReaderProcess>(program_, tableArguments(file_, table, wanted, rows_), limits);
-    startReaders(atOnce_ - 1);
+    startReaders(current->reader->running() ? 1 : 0);
     current->stream.decode(onColumns, onRow);  // what it sent before its turn
     const bool done = pumpUntilEnd(*current, limits.idleTimeoutMs, onColumns, onRow);
     const int status = current->reader->finish();
@@ -547,6 +551,7 @@ bool JetTableReadAhead::pumpUntilEnd(Pending& current, int idleTimeoutMs,
     std::vector<pollfd> fds;
     std::vector<int> counts;
     while (current.reader->running()) {
+        startReaders(1);  // in the place of those that have ended
         const qint64 now = nowMs();
         polled.assign(1, &current);
         for (const std::unique_ptr<Pending>& p : pending_) {

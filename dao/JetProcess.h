@@ -91,8 +91,9 @@ public:
 
 private:
     struct Pending;
-    // Starts the readers of the first `count` tables still to come.
-    void startReaders(int count);
+    // Starts readers of the tables to come, in order, while fewer than
+    // `atOnce` run; `running` counts those not among the tables to come.
+    void startReaders(int running);
     // Takes in the current table's output as it comes, and what the readers
     // ahead send; false when the current one stays silent too long.
     bool pumpUntilEnd(Pending& current, int idleTimeoutMs,
