@@ -165,7 +165,7 @@ bool TRunLoader::loadTrackFully(int TrackID, QString& AudioFilename) {
 
 bool TRunLoader::ListAlbumTracks(int AlbumID, QList<int>& TrackIDs) {
     pathsAlbumID_ = AlbumID;
-    pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_);
+    pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_, readsHeadings_ ? &headings_ : nullptr);
     if (pathsRead_)
         return true;
     std::unique_ptr<DAORecordset> tracks;
@@ -186,7 +186,7 @@ bool TRunLoader::LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename)
     if (AlbumID != pathsAlbumID_) {
         QList<int> tracks;
         pathsAlbumID_ = AlbumID;
-        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_);
+        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_, readsHeadings_ ? &headings_ : nullptr);
     }
     const auto found = pathsRead_ ? paths_.constFind(TrackID) : paths_.constEnd();
     if (found == paths_.constEnd())

@@ -48,6 +48,12 @@ public:
     // cannot run (each track's path then comes from its own load). False
     // when the tracks cannot be read.
     bool ListAlbumTracks(int AlbumID, QList<int>& TrackIDs);
+    // Whether ListAlbumTracks also reads each track's heading.
+    void SetReadsTrackHeadings(bool reads) { readsHeadings_ = reads; }
+    // The headings of the album's tracks when its listing read them, else null.
+    const QHash<int, TTrackHeading>* TrackHeadings(int AlbumID) const {
+        return readsHeadings_ && pathsRead_ && pathsAlbumID_ == AlbumID ? &headings_ : nullptr;
+    }
     // As LoadTrack for a track of the album, giving its `AudioFilename`.
     bool LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename);
 
@@ -80,6 +86,8 @@ private:
     int pathsAlbumID_ = -1;
     bool pathsRead_ = false;
     QHash<int, QString> paths_;
+    bool readsHeadings_ = false;
+    QHash<int, TTrackHeading> headings_;
     QList<int> expected_;
     qsizetype nextExpected_ = 0;
     std::deque<AlbumAhead> ahead_;

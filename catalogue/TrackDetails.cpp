@@ -20,6 +20,35 @@ QString AlbumTrackArtistsSql() {
                           "(((Track.AlbumID)=?));");
 }
 
+// The artist links of an album's tracks in AlbumTrackArtistsSql's order, which
+// finds them the same way: by the album's tracks, then by each track's links.
+QString AlbumTrackArtistLinksSql() {
+    return QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistTrackLink.ArtistPersonID, ArtistTrackLink.RoleID FROM "
+                          "Track INNER JOIN ArtistTrackLink ON Track.TrackID = ArtistTrackLink.TrackID WHERE "
+                          "(((Track.AlbumID)=?));");
+}
+
+QString PersonNamesSql() { return QStringLiteral("SELECT ArtistPersonID, Name FROM ArtistPerson;"); }
+
+QString RoleNamesSql() { return QStringLiteral("SELECT ArtistRoleID, ArtistRole FROM ArtistRole;"); }
+
+// The names of a lookup table by key, as a join on the key finds them: a
+// row without a key is never found. False when a key is not a whole number
+// or names two rows (a join would then give a link once for each).
+bool ReadNamesByKey(DAODatabase& db, const QString& sql, QHash<qint64, QString>& names) {
+    const auto rs = db.OpenRecordset(sql, dbOpenDynaset);
+    DAOFields& fields = rs->GetFields();
+    for (; !rs->GetEOF(); rs->MoveNext()) {
+        const DAOValue key = fields.GetItem(0).GetValue();
+        if (key.isNull())
+            continue;
+        if (key.type() != DAOValue::Type::Integer || names.contains(key.toInt64()))
+            return false;
+        names.insert(key.toInt64(), VariantToText(fields.GetItem(1).GetValue().toVariant()));
+    }
+    return true;
+}
+
 QString AllTrackFilesSql() {
     return QStringLiteral("SELECT Track.TrackID, Track.AlbumID, Track.Title, Track.Length, Track.Index, "
                           "AudioFileLink.Folder, AudioFileLink.Filename FROM Track INNER JOIN AudioFileLink ON "
@@ -76,6 +105,78 @@ bool ReadAlbumTrackDetails(DAODatabase& db, int AlbumID, QHash<int, TTrackDetail
     for (TTrackDetails& d : Details)
         d.Artist = names.contains(d.TrackID) ? JoinArtistsByRoles(names[d.TrackID], roles[d.TrackID], kSeparators)
                                              : albumArtist;
+    return true;
+}
+
+bool TRunTrackDetails::readNames() {
+    try {
+        if (ReadNamesByKey(db_, PersonNamesSql(), people_) && ReadNamesByKey(db_, RoleNamesSql(), roles_))
+            return true;
+    } catch (const std::exception&) {
+        // read as the album's own statements read them
+    }
+    people_.clear();
+    roles_.clear();
+    return false;
+}
+
+// The names and roles of each track's artists in the order of their links.
+// A link to nobody is left out, as the join on the person leaves it out, and
+// a role that is not named is empty, as the outer join on the role gives it.
+bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QStringList>& names, QHash<int, QStringList>& roles) {
+    if (names_ == Names::Unread)
+        names_ = readNames() ? Names::Read : Names::Unusable;
+    if (names_ == Names::Unusable)
+        return false;
+    std::unique_ptr<DAORecordset> links;
+    try {
+        links = db_.OpenRecordset(AlbumTrackArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
+    } catch (const std::exception&) {
+        return false;
+    }
+    DAOFields& fields = links->GetFields();
+    for (; !links->GetEOF(); links->MoveNext()) {
+        const DAOValue person = fields.GetItem(1).GetValue();
+        const DAOValue role = fields.GetItem(2).GetValue();
+        if (!person.isNull() && person.type() != DAOValue::Type::Integer)
+            return false;
+        if (!role.isNull() && role.type() != DAOValue::Type::Integer)
+            return false;
+        const auto name = person.isNull() ? people_.constEnd() : people_.constFind(person.toInt64());
+        if (name == people_.constEnd())
+            continue;
+        const int track = fields.GetItem(0).GetValue().toInt();
+        names[track] << *name;
+        roles[track] << (role.isNull() ? QString() : roles_.value(role.toInt64()));
+    }
+    return true;
+}
+
+bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings,
+                            QHash<int, TTrackDetails>& Details) {
+    const int AlbumID = Album.AlbumID();
+    QHash<int, QStringList> names, roles;
+    if (!readTrackArtists(AlbumID, names, roles))
+        return ReadAlbumTrackDetails(db_, AlbumID, Details);
+    const QString albumArtist = GetAlbumArtists(db_, AlbumID, kSeparators);
+    Details.clear();
+    Details.reserve(Headings.size());
+    for (auto heading = Headings.cbegin(); heading != Headings.cend(); ++heading) {
+        TTrackDetails d;
+        d.TrackID = heading.key();
+        d.AlbumID = AlbumID;
+        d.Title = heading->Title;
+        d.Seconds = heading->Seconds;
+        d.TrackNo = heading->TrackNo;
+        d.Album = Album.Title();
+        d.Genre = Album.Genre();
+        d.AlbumArtist = albumArtist;
+        const auto trackNames = names.constFind(d.TrackID);
+        d.Artist = trackNames == names.constEnd()
+                       ? albumArtist
+                       : JoinArtistsByRoles(*trackNames, roles.value(d.TrackID), kSeparators);
+        Details.insert(d.TrackID, d);
+    }
     return true;
 }
 

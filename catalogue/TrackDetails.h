@@ -25,6 +25,27 @@ struct TTrackDetails {
 // LoadTrack joins them. False when a statement cannot be run.
 bool ReadAlbumTrackDetails(DAODatabase& CATdatabase, int AlbumID, QHash<int, TTrackDetails>& Details);
 
+// ReadAlbumTrackDetails for the albums of a run, from what the run has read
+// already: the album's record and the headings its track listing gave. The
+// artists of the album's tracks come from their links alone, with the names
+// of people and roles read once (so one reader serves one run, over tables
+// that stay as they are). Where its own statements cannot run, or the names
+// do not key their rows uniquely as the links need, it is ReadAlbumTrackDetails.
+class TRunTrackDetails {
+public:
+    explicit TRunTrackDetails(DAODatabase& db) : db_(db) {}
+    bool Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings, QHash<int, TTrackDetails>& Details);
+
+private:
+    bool readNames();
+    bool readTrackArtists(int AlbumID, QHash<int, QStringList>& names, QHash<int, QStringList>& roles);
+
+    DAODatabase& db_;
+    enum class Names { Unread, Read, Unusable } names_ = Names::Unread;
+    QHash<qint64, QString> people_;
+    QHash<qint64, QString> roles_;
+};
+
 // Finds a track by its audio file's path as the host exports it. The
 // catalogue's audio links are read at the first lookup; the same path with
 // other separators or another case (the host runs on Windows) is the same file.

@@ -82,6 +82,14 @@ QString AlbumTrackPathsSql() {
                           "AudioFileLink.TrackID WHERE (((Album.AlbumID)=?)) ORDER BY Track.DiscNo, Track.Index;");
 }
 
+// AlbumTrackPathsSql with each track's title, playing time and number.
+QString AlbumTrackPathsAndHeadingsSql() {
+    return QStringLiteral("SELECT Track.TrackID, AudioFileLink.Folder, AudioFileLink.Filename, Track.Title, Track.Length, "
+                          "Track.Index FROM (Album INNER JOIN Track ON Album.AlbumID = Track.AlbumID) LEFT JOIN "
+                          "AudioFileLink ON Track.TrackID = AudioFileLink.TrackID WHERE (((Album.AlbumID)=?)) ORDER BY "
+                          "Track.DiscNo, Track.Index;");
+}
+
 QString TrackCustom04Sql() {
     return QStringLiteral("SELECT TrackCustom04.TrackCustom04, TrackCustom04.Notes_PlainText FROM "
                           "TrackCustom INNER JOIN TrackCustom04 ON TrackCustom.Custom04ID = "
@@ -376,24 +384,33 @@ bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const T
 }
 
 bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
-                         const TCatalogueFolders& Folders) {
+                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings) {
     std::unique_ptr<DAORecordset> rs;
     try {
-        rs = Open(CATdatabase,
-                  AlbumTrackPathsSql(),
-                  IdParameter(AlbumID));
+        rs = Open(CATdatabase, Headings ? AlbumTrackPathsAndHeadingsSql() : AlbumTrackPathsSql(), IdParameter(AlbumID));
     } catch (const std::exception&) {
         return false;
     }
     TrackIDs.clear();
     Paths.clear();
+    if (Headings)
+        Headings->clear();
+    DAOFields& fields = rs->GetFields();
+    enum Column { ID, Folder, Filename, Title, Length, Index };
     for (; !rs->GetEOF(); rs->MoveNext()) {
-        const int id = IntegerOf(*rs, QStringLiteral("TrackID"));
+        const int id = fields.GetItem(ID).GetValue().toInt();
         if (Paths.contains(id))
             continue;  // the track's first audio file link counts, as LoadTrack takes it
         TrackIDs << id;
-        Paths.insert(id, CombineAudioPath(Folders.AudioFolder, TextOf(*rs, QStringLiteral("Folder")),
-                                          TextOf(*rs, QStringLiteral("Filename"))));
+        Paths.insert(id, CombineAudioPath(Folders.AudioFolder, fields.GetItem(Folder).GetValue().toText(),
+                                          fields.GetItem(Filename).GetValue().toText()));
+        if (!Headings)
+            continue;
+        TTrackHeading& heading = (*Headings)[id];
+        heading.Title = VariantToText(fields.GetItem(Title).GetValue().toVariant());
+        const DAOValue length = fields.GetItem(Length).GetValue();
+        heading.Seconds = length.isNull() ? -1 : length.toInt();  // a NULL length is an unknown time, not zero
+        heading.TrackNo = fields.GetItem(Index).GetValue().toInt();
     }
     return true;
 }
@@ -952,6 +969,7 @@ QStringList AlbumRunStatements() {
             AlbumFolderSql(),
             TrackSql(),
             AlbumTrackPathsSql(),
+            AlbumTrackPathsAndHeadingsSql(),
             TrackArtistsSql(),
             TrackArtistsBySeparatorSql(),
             AuthorsInRoles(QStringLiteral("(2,5,8)")),

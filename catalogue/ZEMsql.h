@@ -65,11 +65,19 @@ void GetAlbumFolder(DAODatabase& CATdatabase, int AlbumID, QString& Folder, cons
 // False only when the track statement cannot be run (the record is then
 // unchanged); failures after that raise.
 bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const TCatalogueFolders& Folders);
+// What the listing of an album's tracks also reads of each track when asked:
+// its title, playing time (-1 when unknown) and number.
+struct TTrackHeading {
+    QString Title;
+    int Seconds = -1;
+    int TrackNo = 0;
+};
 // In one statement, the album's tracks in OpenAlbumTracks' order and the
-// audio path of each, as LoadTrack builds it, by track ID. False (and both
-// untouched) when the statement cannot be run.
+// audio path of each, as LoadTrack builds it, by track ID; with `Headings`,
+// also each track's heading. False (and all untouched) when the statement
+// cannot be run.
 bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
-                         const TCatalogueFolders& Folders);
+                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings = nullptr);
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID);
 QString GetSubtitles(DAODatabase& CATdatabase, int TrackID);  // titles separated by "\r"
 

@@ -192,6 +192,8 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
     loader_.ExpectAlbums(AlbumIDs);
+    loader_.SetReadsTrackHeadings(Output.Choices.WantsTrackDetails());
+    runDetails_.emplace(db_);
     if (!walkIds(AlbumIDs, [this](int id) { ProcessAlbum(id); }))
         return false;
     if (selectedFolder) {
@@ -263,8 +265,15 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
 void TProcessingRun::readAlbumDetails(const TAlbumItem& album) {
     albumDetails_.clear();
     albumArtist_.clear();
-    if (Output.Choices.WantsTrackDetails() && !ReadAlbumTrackDetails(db_, album.AlbumID(), albumDetails_))
-        albumDetails_.clear();
+    if (Output.Choices.WantsTrackDetails()) {
+        const QHash<int, TTrackHeading>* headings = loader_.TrackHeadings(album.AlbumID());
+        if (headings && !runDetails_)
+            runDetails_.emplace(db_);
+        const bool read = headings ? runDetails_->Read(album, *headings, albumDetails_)
+                                   : ReadAlbumTrackDetails(db_, album.AlbumID(), albumDetails_);
+        if (!read)
+            albumDetails_.clear();
+    }
     if (!albumDetails_.isEmpty())
         albumArtist_ = albumDetails_.cbegin()->AlbumArtist;
     else if (!Output.Choices.NameTemplate.isEmpty())

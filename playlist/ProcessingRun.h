@@ -99,6 +99,7 @@ private:
     // What extended formats tell of each track: read per album, or found by
     // the audio file for a host export's lines.
     QHash<int, TTrackDetails> albumDetails_;
+    std::optional<TRunTrackDetails> runDetails_;  // for one album run
     QString albumArtist_;
     std::unique_ptr<TTrackFinder> trackFinder_;
 };
