@@ -2,6 +2,8 @@
 
 #include "util/ZEMfunctions.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kSeparators = QStringLiteral(",&");
@@ -26,6 +28,12 @@ QString AlbumTrackArtistLinksSql() {
     return QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistTrackLink.ArtistPersonID, ArtistTrackLink.RoleID FROM "
                           "Track INNER JOIN ArtistTrackLink ON Track.TrackID = ArtistTrackLink.TrackID WHERE "
                           "(((Track.AlbumID)=?));");
+}
+
+// The artist links of an album in AlbumArtistsSql's order.
+QString AlbumArtistLinksSql() {
+    return QStringLiteral("SELECT ArtistAlbumLink.ArtistPersonID, ArtistAlbumLink.RoleID FROM ArtistAlbumLink WHERE "
+                          "(((ArtistAlbumLink.AlbumID)=?));");
 }
 
 QString PersonNamesSql() { return QStringLiteral("SELECT ArtistPersonID, Name FROM ArtistPerson;"); }
@@ -120,10 +128,13 @@ bool TRunTrackDetails::readNames() {
     return false;
 }
 
-// The names and roles of each track's artists in the order of their links.
-// A link to nobody is left out, as the join on the person leaves it out, and
-// a role that is not named is empty, as the outer join on the role gives it.
-bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QStringList>& names, QHash<int, QStringList>& roles) {
+// Each track's artist text, joined from its artists' names and roles in the
+// order of their links; only tracks with artists have one. A link to nobody
+// is left out, as the join on the person leaves it out, and a role that is
+// not named is empty, as the outer join on the role gives it. The links come
+// track by track; should a track's links not follow each other, the album is
+// read by ReadAlbumTrackDetails.
+bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artists) {
     if (names_ == Names::Unread)
         names_ = readNames() ? Names::Read : Names::Unusable;
     if (names_ == Names::Unusable)
@@ -134,31 +145,71 @@ bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QStringList>& na
     } catch (const std::exception&) {
         return false;
     }
+    QSet<int> tracksSeen;
+    int track = 0;
+    QStringList names, roles;
+    const auto finishTrack = [&] {
+        if (!names.isEmpty())
+            artists.insert(track, JoinArtistsByRoles(names, roles, kSeparators));
+        names.clear();
+        roles.clear();
+    };
     DAOFields& fields = links->GetFields();
     for (; !links->GetEOF(); links->MoveNext()) {
-        const DAOValue person = fields.GetItem(1).GetValue();
-        const DAOValue role = fields.GetItem(2).GetValue();
-        if (!person.isNull() && person.type() != DAOValue::Type::Integer)
+        const int id = fields.GetItem(0).GetValue().toInt();
+        if (tracksSeen.isEmpty() || id != track) {
+            finishTrack();
+            if (tracksSeen.contains(id))
+                return false;
+            tracksSeen.insert(id);
+            track = id;
+        }
+        if (!addLinkedName(fields.GetItem(1).GetValue(), fields.GetItem(2).GetValue(), names, roles))
             return false;
-        if (!role.isNull() && role.type() != DAOValue::Type::Integer)
-            return false;
-        const auto name = person.isNull() ? people_.constEnd() : people_.constFind(person.toInt64());
-        if (name == people_.constEnd())
-            continue;
-        const int track = fields.GetItem(0).GetValue().toInt();
-        names[track] << *name;
-        roles[track] << (role.isNull() ? QString() : roles_.value(role.toInt64()));
     }
+    finishTrack();
     return true;
+}
+
+// The person and role of one link as the artist statements' joins give them:
+// a link to nobody adds nothing, a role that is not named is empty. False
+// when a key is not a whole number, which the names are not kept by.
+bool TRunTrackDetails::addLinkedName(const DAOValue& person, const DAOValue& role, QStringList& names,
+                                     QStringList& roles) const {
+    if ((!person.isNull() && person.type() != DAOValue::Type::Integer) ||
+        (!role.isNull() && role.type() != DAOValue::Type::Integer))
+        return false;
+    const auto name = person.isNull() ? people_.constEnd() : people_.constFind(person.toInt64());
+    if (name == people_.constEnd())
+        return true;
+    names << *name;
+    roles << (role.isNull() ? QString() : roles_.value(role.toInt64()));
+    return true;
+}
+
+// GetAlbumArtists from the album's links and the names read for the run.
+QString TRunTrackDetails::albumArtists(int AlbumID) {
+    std::unique_ptr<DAORecordset> links;
+    try {
+        links = db_.OpenRecordset(AlbumArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
+    } catch (const std::exception&) {
+        return GetAlbumArtists(db_, AlbumID, kSeparators);
+    }
+    QStringList names, roles;
+    DAOFields& fields = links->GetFields();
+    for (; !links->GetEOF(); links->MoveNext())
+        if (!addLinkedName(fields.GetItem(0).GetValue(), fields.GetItem(1).GetValue(), names, roles))
+            return GetAlbumArtists(db_, AlbumID, kSeparators);
+    return JoinArtistsByRoles(names, roles, kSeparators);
 }
 
 bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings,
                             QHash<int, TTrackDetails>& Details) {
     const int AlbumID = Album.AlbumID();
-    QHash<int, QStringList> names, roles;
-    if (!readTrackArtists(AlbumID, names, roles))
+    QHash<int, QString> artists;
+    if (!readTrackArtists(AlbumID, artists))
         return ReadAlbumTrackDetails(db_, AlbumID, Details);
-    const QString albumArtist = GetAlbumArtists(db_, AlbumID, kSeparators);
+    const QString albumArtist = albumArtists(AlbumID);
     Details.clear();
     Details.reserve(Headings.size());
     for (auto heading = Headings.cbegin(); heading != Headings.cend(); ++heading) {
@@ -171,10 +222,8 @@ bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHead
         d.Album = Album.Title();
         d.Genre = Album.Genre();
         d.AlbumArtist = albumArtist;
-        const auto trackNames = names.constFind(d.TrackID);
-        d.Artist = trackNames == names.constEnd()
-                       ? albumArtist
-                       : JoinArtistsByRoles(*trackNames, roles.value(d.TrackID), kSeparators);
+        const auto artist = artists.constFind(d.TrackID);
+        d.Artist = artist == artists.constEnd() ? albumArtist : *artist;
         Details.insert(d.TrackID, d);
     }
     return true;

@@ -38,7 +38,9 @@ public:
 
 private:
     bool readNames();
-    bool readTrackArtists(int AlbumID, QHash<int, QStringList>& names, QHash<int, QStringList>& roles);
+    bool readTrackArtists(int AlbumID, QHash<int, QString>& artists);
+    QString albumArtists(int AlbumID);
+    bool addLinkedName(const DAOValue& person, const DAOValue& role, QStringList& names, QStringList& roles) const;
 
     DAODatabase& db_;
     enum class Names { Unread, Read, Unusable } names_ = Names::Unread;

@@ -407,7 +407,8 @@ bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& Trac
         if (!Headings)
             continue;
         TTrackHeading& heading = (*Headings)[id];
-        heading.Title = VariantToText(fields.GetItem(Title).GetValue().toVariant());
+        const DAOValue title = fields.GetItem(Title).GetValue();
+        heading.Title = title.type() == DAOValue::Type::Text ? title.toText() : VariantToText(title.toVariant());
         const DAOValue length = fields.GetItem(Length).GetValue();
         heading.Seconds = length.isNull() ? -1 : length.toInt();  // a NULL length is an unknown time, not zero
         heading.TrackNo = fields.GetItem(Index).GetValue().toInt();

@@ -13,31 +13,38 @@ const QString kGenreTag = QStringLiteral("#EXTGENRE:");
 const QString kCoverTag = QStringLiteral("#EXTALBUMARTURL:");
 
 // Tag values are one line each; a line break inside one would start a line
-// that a reader takes for a file.
-QString oneLine(QString text) {
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+// that a reader takes for a file: it becomes a blank.
+void appendOneLine(QString& text, const QString& value) {
+    const qsizetype from = text.size();
+    text += value;
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+        return;
+    for (QChar* c = text.data() + from; c != text.data() + text.size(); ++c)
+        if (*c == QLatin1Char('\r') || *c == QLatin1Char('\n'))
+            *c = QLatin1Char(' ');
 }
 
-// "<artist> - <title>" as players show it; the file's name when the track is unknown.
-QString displayText(const TPlaylistEntry& entry) {
-    if (!entry.HasDetails())
-        return platform::fileNamePart(entry.Line);
-    if (entry.Artist.isEmpty())
-        return entry.Title;
-    return entry.Artist + QStringLiteral(" - ") + entry.Title;
-}
-
-// A line starting with "#" would be read as a tag; "./" keeps it a file.
-QString fileLine(const QString& line) {
-    return line.startsWith(QLatin1Char('#')) ? QStringLiteral("./") + line : line;
+// "<artist> - <title>" as players show it, on one line; the file's name when
+// the track is unknown.
+void appendDisplayText(QString& text, const TPlaylistEntry& entry) {
+    if (!entry.HasDetails()) {
+        appendOneLine(text, platform::fileNamePart(entry.Line));
+        return;
+    }
+    if (!entry.Artist.isEmpty()) {
+        appendOneLine(text, entry.Artist);
+        text += QLatin1String(" - ");
+    }
+    appendOneLine(text, entry.Title);
 }
 
 void addAlbumTags(const TPlaylistEntry& entry, const QString& lineEnd, QString& text) {
     auto tag = [&](const QString& name, const QString& value) {
-        if (!value.isEmpty())
-            text += name + oneLine(value) + lineEnd;
+        if (value.isEmpty())
+            return;
+        text += name;
+        appendOneLine(text, value);
+        text += lineEnd;
     };
     tag(kAlbumTag, entry.Album);
     tag(kArtistTag, entry.AlbumArtist);
@@ -48,17 +55,28 @@ void addAlbumTags(const TPlaylistEntry& entry, const QString& lineEnd, QString& 
 }  // namespace
 
 QString TExtM3uWriter::Text(const TPlaylistDocument& playlist, const QString& lineEnd) const {
-    QString text = kHeader + lineEnd;
-    if (!playlist.Name.isEmpty())
-        text += kPlaylistTag + oneLine(playlist.Name) + lineEnd;
+    QString text;
+    text += kHeader;
+    text += lineEnd;
+    if (!playlist.Name.isEmpty()) {
+        text += kPlaylistTag;
+        appendOneLine(text, playlist.Name);
+        text += lineEnd;
+    }
     int album = 0;
     for (const TPlaylistEntry& entry : playlist.Entries) {
         if (entry.AlbumID != 0 && entry.AlbumID != album)
             addAlbumTags(entry, lineEnd, text);
         album = entry.AlbumID;
-        text += kInfoTag + QString::number(entry.Seconds < 0 ? -1 : entry.Seconds) + QLatin1Char(',') +
-                oneLine(displayText(entry)) + lineEnd;
-        text += fileLine(entry.Line) + lineEnd;
+        text += kInfoTag;
+        text += QString::number(entry.Seconds < 0 ? -1 : entry.Seconds);
+        text += QLatin1Char(',');
+        appendDisplayText(text, entry);
+        text += lineEnd;
+        if (entry.Line.startsWith(QLatin1Char('#')))
+            text += QLatin1String("./");  // a line starting with "#" would be read as a tag
+        text += entry.Line;
+        text += lineEnd;
     }
     return text;
 }
