@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSeparators = QStringLiteral(",&");
@@ -39,23 +41,6 @@ QString AlbumArtistLinksSql() {
 QString PersonNamesSql() { return QStringLiteral("SELECT ArtistPersonID, Name FROM ArtistPerson;"); }
 
 QString RoleNamesSql() { return QStringLiteral("SELECT ArtistRoleID, ArtistRole FROM ArtistRole;"); }
-
-// The names of a lookup table by key, as a join on the key finds them: a
-// row without a key is never found. False when a key is not a whole number
-// or names two rows (a join would then give a link once for each).
-bool ReadNamesByKey(DAODatabase& db, const QString& sql, QHash<qint64, QString>& names) {
-    const auto rs = db.OpenRecordset(sql, dbOpenDynaset);
-    DAOFields& fields = rs->GetFields();
-    for (; !rs->GetEOF(); rs->MoveNext()) {
-        const DAOValue key = fields.GetItem(0).GetValue();
-        if (key.isNull())
-            continue;
-        if (key.type() != DAOValue::Type::Integer || names.contains(key.toInt64()))
-            return false;
-        names.insert(key.toInt64(), VariantToText(fields.GetItem(1).GetValue().toVariant()));
-    }
-    return true;
-}
 
 QString AllTrackFilesSql() {
     return QStringLiteral("SELECT Track.TrackID, Track.AlbumID, Track.Title, Track.Length, Track.Index, "
@@ -116,22 +101,76 @@ bool ReadAlbumTrackDetails(DAODatabase& db, int AlbumID, QHash<int, TTrackDetail
     return true;
 }
 
+// A row without a key is never found by a join.
+bool TRunTrackDetails::TKeyedNames::Read(DAODatabase& db, const QString& sql) {
+    const auto rs = db.OpenRecordset(sql, dbOpenDynaset);
+    DAOFields& fields = rs->GetFields();
+    qint64 lowest = 0, highest = 0;
+    for (; !rs->GetEOF(); rs->MoveNext()) {
+        const DAOValue key = fields.GetItem(0).GetValue();
+        if (key.isNull())
+            continue;
+        if (key.type() != DAOValue::Type::Integer || sparse_.contains(key.toInt64()))
+            return false;
+        sparse_.insert(key.toInt64(), VariantToText(fields.GetItem(1).GetValue().toVariant()));
+        lowest = std::min(lowest, key.toInt64());
+        highest = std::max(highest, key.toInt64());
+    }
+    dense_ = lowest >= 0 && highest < 4 * qint64(sparse_.size()) + 1024;
+    if (!dense_)
+        return true;
+    byKey_.resize(size_t(highest) + 1);
+    for (auto name = sparse_.cbegin(); name != sparse_.cend(); ++name) byKey_[size_t(name.key())] = name.value();
+    sparse_.clear();
+    return true;
+}
+
+const QString* TRunTrackDetails::TKeyedNames::Find(qint64 key) const {
+    if (!dense_) {
+        const auto name = sparse_.constFind(key);
+        return name == sparse_.constEnd() ? nullptr : &*name;
+    }
+    if (key < 0 || key >= qint64(byKey_.size()) || !byKey_[size_t(key)])
+        return nullptr;
+    return &*byKey_[size_t(key)];
+}
+
 bool TRunTrackDetails::readNames() {
     try {
-        if (ReadNamesByKey(db_, PersonNamesSql(), people_) && ReadNamesByKey(db_, RoleNamesSql(), roles_))
-            return true;
+        return people_.Read(db_, PersonNamesSql()) && roles_.Read(db_, RoleNamesSql());
     } catch (const std::exception&) {
-        // read as the album's own statements read them
+        return false;  // read as the album's own statements read them
     }
-    people_.clear();
-    roles_.clear();
-    return false;
+}
+
+// The person and role of one link as the artist statements' joins give them:
+// a link to nobody adds nothing, a role that is not named is empty. False
+// when a key is not a whole number, which the names are not kept by.
+bool TRunTrackDetails::addLink(const DAOValue& person, const DAOValue& role, std::vector<Link>& links) const {
+    if ((!person.isNull() && person.type() != DAOValue::Type::Integer) ||
+        (!role.isNull() && role.type() != DAOValue::Type::Integer))
+        return false;
+    const QString* name = person.isNull() ? nullptr : people_.Find(person.toInt64());
+    if (name)
+        links.push_back({name, role.isNull() ? nullptr : roles_.Find(role.toInt64())});
+    return true;
+}
+
+// JoinArtistsByRoles of the links' names and roles. Most tracks have one
+// artist in no role, whose name is the text.
+QString TRunTrackDetails::joinLinks(const std::vector<Link>& links) {
+    if (links.size() == 1 && (!links.front().role || links.front().role->isEmpty()))
+        return *links.front().name;
+    QStringList names, roles;
+    for (const Link& link : links) {
+        names << *link.name;
+        roles << (link.role ? *link.role : QString());
+    }
+    return JoinArtistsByRoles(names, roles, kSeparators);
 }
 
 // Each track's artist text, joined from its artists' names and roles in the
-// order of their links; only tracks with artists have one. A link to nobody
-// is left out, as the join on the person leaves it out, and a role that is
-// not named is empty, as the outer join on the role gives it. The links come
+// order of their links; only tracks with artists have one. The links come
 // track by track; should a track's links not follow each other, the album is
 // read by ReadAlbumTrackDetails.
 bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artists) {
@@ -139,23 +178,22 @@ bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artist
         names_ = readNames() ? Names::Read : Names::Unusable;
     if (names_ == Names::Unusable)
         return false;
-    std::unique_ptr<DAORecordset> links;
+    std::unique_ptr<DAORecordset> rows;
     try {
-        links = db_.OpenRecordset(AlbumTrackArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
+        rows = db_.OpenRecordset(AlbumTrackArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
     } catch (const std::exception&) {
         return false;
     }
     QSet<int> tracksSeen;
     int track = 0;
-    QStringList names, roles;
+    std::vector<Link> links;
     const auto finishTrack = [&] {
-        if (!names.isEmpty())
-            artists.insert(track, JoinArtistsByRoles(names, roles, kSeparators));
-        names.clear();
-        roles.clear();
+        if (!links.empty())
+            artists.insert(track, joinLinks(links));
+        links.clear();
     };
-    DAOFields& fields = links->GetFields();
-    for (; !links->GetEOF(); links->MoveNext()) {
+    DAOFields& fields = rows->GetFields();
+    for (; !rows->GetEOF(); rows->MoveNext()) {
         const int id = fields.GetItem(0).GetValue().toInt();
         if (tracksSeen.isEmpty() || id != track) {
             finishTrack();
@@ -164,43 +202,27 @@ bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artist
             tracksSeen.insert(id);
             track = id;
         }
-        if (!addLinkedName(fields.GetItem(1).GetValue(), fields.GetItem(2).GetValue(), names, roles))
+        if (!addLink(fields.GetItem(1).GetValue(), fields.GetItem(2).GetValue(), links))
             return false;
     }
     finishTrack();
     return true;
 }
 
-// The person and role of one link as the artist statements' joins give them:
-// a link to nobody adds nothing, a role that is not named is empty. False
-// when a key is not a whole number, which the names are not kept by.
-bool TRunTrackDetails::addLinkedName(const DAOValue& person, const DAOValue& role, QStringList& names,
-                                     QStringList& roles) const {
-    if ((!person.isNull() && person.type() != DAOValue::Type::Integer) ||
-        (!role.isNull() && role.type() != DAOValue::Type::Integer))
-        return false;
-    const auto name = person.isNull() ? people_.constEnd() : people_.constFind(person.toInt64());
-    if (name == people_.constEnd())
-        return true;
-    names << *name;
-    roles << (role.isNull() ? QString() : roles_.value(role.toInt64()));
-    return true;
-}
-
 // GetAlbumArtists from the album's links and the names read for the run.
 QString TRunTrackDetails::albumArtists(int AlbumID) {
-    std::unique_ptr<DAORecordset> links;
+    std::unique_ptr<DAORecordset> rows;
     try {
-        links = db_.OpenRecordset(AlbumArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
+        rows = db_.OpenRecordset(AlbumArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
     } catch (const std::exception&) {
         return GetAlbumArtists(db_, AlbumID, kSeparators);
     }
-    QStringList names, roles;
-    DAOFields& fields = links->GetFields();
-    for (; !links->GetEOF(); links->MoveNext())
-        if (!addLinkedName(fields.GetItem(0).GetValue(), fields.GetItem(1).GetValue(), names, roles))
+    std::vector<Link> links;
+    DAOFields& fields = rows->GetFields();
+    for (; !rows->GetEOF(); rows->MoveNext())
+        if (!addLink(fields.GetItem(0).GetValue(), fields.GetItem(1).GetValue(), links))
             return GetAlbumArtists(db_, AlbumID, kSeparators);
-    return JoinArtistsByRoles(names, roles, kSeparators);
+    return links.empty() ? QString() : joinLinks(links);
 }
 
 bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings,

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <optional>
+#include <vector>
 
 struct TTrackDetails {
     int TrackID = 0;
@@ -37,15 +38,36 @@ public:
     bool Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings, QHash<int, TTrackDetails>& Details);
 
 private:
+    // The names of a lookup table by their whole-number key, as a join on the
+    // key finds them; in a plain array where the keys are dense, as a
+    // catalogue's are.
+    class TKeyedNames {
+    public:
+        // False when a key is not a whole number or names two rows (a join
+        // would then give a link once for each).
+        bool Read(DAODatabase& db, const QString& sql);
+        const QString* Find(qint64 key) const;
+
+    private:
+        bool dense_ = false;
+        std::vector<std::optional<QString>> byKey_;
+        QHash<qint64, QString> sparse_;
+    };
+    struct Link {
+        const QString* name;
+        const QString* role;  // null: no role
+    };
+
     bool readNames();
     bool readTrackArtists(int AlbumID, QHash<int, QString>& artists);
     QString albumArtists(int AlbumID);
-    bool addLinkedName(const DAOValue& person, const DAOValue& role, QStringList& names, QStringList& roles) const;
+    bool addLink(const DAOValue& person, const DAOValue& role, std::vector<Link>& links) const;
+    static QString joinLinks(const std::vector<Link>& links);
 
     DAODatabase& db_;
     enum class Names { Unread, Read, Unusable } names_ = Names::Unread;
-    QHash<qint64, QString> people_;
-    QHash<qint64, QString> roles_;
+    TKeyedNames people_;
+    TKeyedNames roles_;
 };
 
 // Finds a track by its audio file's path as the host exports it. The
