@@ -551,9 +551,16 @@ QString JoinNameList(const QStringList& Names, const QString& Separators) {
 
 QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, const QString& Separators,
                            QString* FirstArtist) {
-    const QString s1 = Separators.mid(0, 1), s2 = Separators.mid(1, 1);
+    const QStringView s1 = QStringView(Separators).mid(0, 1), s2 = QStringView(Separators).mid(1, 1);
     const qsizetype count = Names.size();
     QString result;
+    // Appended piece by piece: a run joins the artists of every track.
+    const auto append = [&result](QStringView before, QStringView separator, const QString& name) {
+        result += before;
+        result += separator;
+        result += u' ';
+        result += name;
+    };
     qsizetype j = 0;
     while (j < count) {
         if (Roles[j].isEmpty()) {
@@ -562,9 +569,9 @@ QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, c
             else if (j == 0)
                 result = Names[j];
             else if (j == count - 1)
-                result += ' ' + s2 + ' ' + Names[j];
+                append(u" ", s2, Names[j]);
             else
-                result += s1 + ' ' + Names[j];
+                append(QStringView(), s1, Names[j]);
             ++j;
             continue;
         }
@@ -573,11 +580,11 @@ QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, c
         for (qsizetype k = 1; k <= n; ++k) {
             const QString& name = Names[j + k - 1];
             if (k == 1)
-                result += ' ' + Roles[j] + ' ' + name;
+                append(u" ", Roles[j], name);
             else if (k == n)
-                result += ' ' + s2 + ' ' + name;
+                append(u" ", s2, name);
             else
-                result += s1 + ' ' + name;
+                append(QStringView(), s1, name);
         }
         j += n;
     }
