@@ -81,7 +81,7 @@ bool namesCover(TPlaylistFormat format) {
 
 }  // namespace
 
-TPlaylistOutput::TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) { coverWork_.setMaxThreadCount(1); }
+TPlaylistOutput::TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {}
 
 TPlaylistOutput::~TPlaylistOutput() = default;
 
@@ -240,73 +240,39 @@ QString TPlaylistOutput::CoverFileName(const QString& playlistFile, const QStrin
     return platform::joinHostPath(platform::folderPart(playlistFile), CutToFileNameLimit(base, extension) + extension);
 }
 
-// A file of the cover's name holding another picture (or anything else) is
-// the user's: it is neither replaced nor named as the cover.
-TPlaylistOutput::CoverWrite TPlaylistOutput::writeCoverFile(const QString& source, const QString& cover) {
-    CoverWrite outcome;
-    QByteArray picture;
-    if (!ReadFileContents(source, picture, outcome.error)) {
-        outcome.result = CoverWrite::Result::SourceUnread;
-        return outcome;
-    }
-    QByteArray existing;
-    QString ignored;
-    if (QFileInfo::exists(cover)) {
-        const bool same = ReadFileContents(cover, existing, ignored) && existing == picture;
-        outcome.result = same ? CoverWrite::Result::AlreadyThere : CoverWrite::Result::NameTaken;
-        if (same && existing.isEmpty() && !ReplaceFileContents(cover, picture, outcome.error))
-            outcome.result = CoverWrite::Result::Unwritten;
-        return outcome;
-    }
-    if (!ReplaceFileContents(cover, picture, outcome.error))
-        outcome.result = CoverWrite::Result::Unwritten;
-    return outcome;
-}
-
 // The cover goes beside the playlist when all its entries are of the album
-// whose picture the run gave. It is written on the cover thread while the
-// playlist is encoded and written naming it; finishCover tells how it went.
-bool TPlaylistOutput::startCover() {
+// whose picture the run gave; its line as the playlist names it, else "".
+QString TPlaylistOutput::writeCover() {
     if (coverSource_.isEmpty() || Entries.isEmpty())
-        return false;
+        return QString();
     for (const TPlaylistEntry& entry : std::as_const(Entries))
         if (entry.AlbumID != coverAlbum_)
-            return false;
+            return QString();
+    QByteArray picture;
+    QString error;
     const QString cover = CoverFileName(M3UFileName, coverSource_);
-    auto outcome = std::make_shared<std::promise<CoverWrite>>();
-    coverWritten_ = outcome->get_future();
-    coverWork_.start([outcome, source = coverSource_, cover] { outcome->set_value(writeCoverFile(source, cover)); });
+    if (!ReadFileContents(coverSource_, picture, error)) {
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("Failed to read cover ") + coverSource_ + QStringLiteral(": ") + error, QString());
+        return QString();
+    }
+    // A file of that name holding another picture (or anything else) is the
+    // user's: it is neither replaced nor named as the cover.
+    QByteArray existing;
+    QString ignored;
+    if (QFileInfo::exists(cover) && (!ReadFileContents(cover, existing, ignored) || existing != picture)) {
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("Cover not written; another file has its name"),
+                               cover);
+        return QString();
+    }
+    if (existing.isEmpty() && !ReplaceFileContents(cover, picture, error)) {
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("Failed to write cover ") + cover + QStringLiteral(": ") + error, QString());
+        return QString();
+    }
     // Beside the playlist its bare name is the relative path in every form but full paths.
     const TPlaylistPaths paths(Choices, Choices.PathStyle != TPathStyle::FullPaths);
-    const QString line = paths.LineFor(cover, playlistFolder_).text;
-    for (TPlaylistEntry& entry : Entries) entry.Cover = line;
-    coverFile_ = cover;
-    return true;
-}
-
-// The rows of the cover started last; false when the playlist must not name it.
-bool TPlaylistOutput::finishCover() {
-    const CoverWrite outcome = coverWritten_.get();
-    switch (outcome.result) {
-    case CoverWrite::Result::Written:
-    case CoverWrite::Result::AlreadyThere: return true;
-    case CoverWrite::Result::SourceUnread:
-        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
-                               QStringLiteral("Failed to read cover ") + coverSource_ + QStringLiteral(": ") + outcome.error,
-                               QString());
-        break;
-    case CoverWrite::Result::NameTaken:
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("Cover not written; another file has its name"),
-                               coverFile_);
-        break;
-    case CoverWrite::Result::Unwritten:
-        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
-                               QStringLiteral("Failed to write cover ") + coverFile_ + QStringLiteral(": ") + outcome.error,
-                               QString());
-        break;
-    }
-    for (TPlaylistEntry& entry : Entries) entry.Cover.clear();
-    return false;
+    return paths.LineFor(cover, playlistFolder_).text;
 }
 
 QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {
@@ -340,21 +306,11 @@ void TPlaylistOutput::SavePlaylistFile() {
     finishCopies();
     if (platform::isWindowsFormPath(M3UFileName))
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
-    const bool cover = startCover();
+    const QString cover = writeCover();
+    if (!cover.isEmpty())
+        for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
     QString error;
-    bool written = false;
-    try {
-        written = ReplaceFileContents(M3UFileName, EncodedFile(reporter_.OutputEncoding()), error);
-    } catch (...) {
-        if (cover)
-            finishCover();
-        throw;
-    }
-    // A cover that did not come to be is not named: the file is written again
-    // as it would have been without it.
-    if (cover && !finishCover())
-        written = ReplaceFileContents(M3UFileName, EncodedFile(reporter_.OutputEncoding()), error);
-    if (!written)
+    if (!ReplaceFileContents(M3UFileName, EncodedFile(reporter_.OutputEncoding()), error))
         throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);
 }

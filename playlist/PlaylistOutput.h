@@ -10,8 +10,6 @@
 #include "platform/PathMap.h"
 
 #include <QStringList>
-#include <QThreadPool>
-#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -107,8 +105,7 @@ public:
 private:
     void clearLines();
     void addEntry(const TPlaylistEntry& entry);
-    bool startCover();
-    bool finishCover();
+    QString writeCover();
     void finishCopies();
     bool namesNoFile(const QString& line, const QString& playlistFolder);
     TRunReporter& reporter_;
@@ -119,14 +116,4 @@ private:
     QString playlistFolder_;  // the playlist file's folder, absolute
     int coverAlbum_ = 0;
     QString coverSource_;
-    QString coverFile_;
-    // What became of a cover beside a playlist; the rows that tell of it are
-    // the run's, made where the playlist is saved.
-    struct CoverWrite {
-        enum class Result { Written, AlreadyThere, SourceUnread, NameTaken, Unwritten } result = Result::Written;
-        QString error;
-    };
-    static CoverWrite writeCoverFile(const QString& source, const QString& cover);
-    std::future<CoverWrite> coverWritten_;
-    QThreadPool coverWork_;  // one thread: covers are written in the order of their playlists
 };
