@@ -103,10 +103,13 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     }
     const QString idColumn = IsPlaylistAction(request.Action) ? QStringLiteral("PlaylistID") : QStringLiteral("AlbumID");
     std::unique_ptr<DAORecordset> ids;
-    if (request.Action == TAction::AllAlbums)
+    QList<int> walk;
+    if (request.Action == TAction::AllAlbums) {
         loader_.ReadTables();
-    else if (!IsPlaylistAction(request.Action) && openIds(request, ids))
-        loader_.ReadTablesFor(idList(*ids, idColumn));
+    } else if (!IsPlaylistAction(request.Action) && openIds(request, ids)) {
+        walk = idList(*ids, idColumn);
+        loader_.ReadTablesFor(walk);
+    }
     struct ReleaseTables {
         TRunLoader& loader;
         ~ReleaseTables() { loader.ReleaseTables(); }
@@ -116,6 +119,8 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         reportUnreadIds(request.Action);
         return false;
     }
+    if (walk.isEmpty())
+        walk = idList(*ids, idColumn);
     if (!IsPlaylistAction(request.Action) && !stopOnDamagedTables())
         return false;
     reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
@@ -125,7 +130,6 @@ bool TProcessingRun::Run(const TRunRequest& request) {
         playlistsFile_ = std::make_unique<TCataloguePlaylists>(request.PlaylistsFromFile, folders_.AudioFolder);
     bool finished = false;
     try {
-        const QList<int> walk = idList(*ids, idColumn);
         finished = IsPlaylistAction(request.Action) ? ProcessPlaylists(walk) : ProcessAlbums(walk);
     } catch (const PlaylistFileError& e) {
         dropExportsAhead();
@@ -267,8 +271,7 @@ void TProcessingRun::readAlbumDetails(const TAlbumItem& album) {
     albumArtist_.clear();
     if (Output.Choices.WantsTrackDetails()) {
         const QHash<int, TTrackHeading>* headings = loader_.TrackHeadings(album.AlbumID());
-        if (headings && !runDetails_)
-            runDetails_.emplace(db_);
+        assert(runDetails_ && "an album run starts its details reader");
         const bool read = headings ? runDetails_->Read(album, *headings, albumDetails_)
                                    : ReadAlbumTrackDetails(db_, album.AlbumID(), albumDetails_);
         if (!read)
