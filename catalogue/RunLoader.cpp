@@ -22,17 +22,21 @@ TRunLoader::~TRunLoader() {
     ReleaseTables();
 }
 
-void TRunLoader::ReadTables() { db_.LoadTablesFor(AlbumRunStatements()); }
+QStringList TRunLoader::walkStatements(const QStringList& alsoUsed) const {
+    return AlbumRunWalkStatements(readsHeadings_) + alsoUsed;
+}
 
-void TRunLoader::ReadTablesFor(const QList<int>& AlbumIDs) {
+void TRunLoader::ReadTables(const QStringList& alsoUsed) { db_.LoadTablesFor(walkStatements(alsoUsed)); }
+
+void TRunLoader::ReadTablesFor(const QList<int>& AlbumIDs, const QStringList& alsoUsed) {
     int albums = 0;
     try {
         albums = CountAllAlbums(db_);
     } catch (const std::exception&) {
         // the statements that need the albums say what is wrong
     }
-    if (db_.HoldsTablesFor(AlbumRunStatements()) || qsizetype(AlbumIDs.size()) * RowScopeShare > albums) {
-        ReadTables();
+    if (db_.HoldsTablesFor(walkStatements(alsoUsed)) || qsizetype(AlbumIDs.size()) * RowScopeShare > albums) {
+        ReadTables(alsoUsed);
         return;
     }
     ReadAlbumRunRows(db_, AlbumIDs);
@@ -121,6 +125,45 @@ std::optional<bool> TRunLoader::takeAlbumAhead(int AlbumID, TAlbumItem& Album) {
     if (next.loaded)
         Album = next.album.get();  // raises what the picture step raised
     return next.loaded;
+}
+
+// The lookups of the first album and of its first track, tried on their
+// own rows in a row scope. Where they run, the modes move on as the full
+// loads would move them; where they do not, the tables are read whole now,
+// so a table that cannot be read is known before the run writes anything,
+// and the full loads that follow fail as they fail.
+void TRunLoader::ProbeLookups(const QList<int>& AlbumIDs) {
+    if (AlbumIDs.isEmpty() || rowScope_ || albums_ != Mode::Probing || tracks_ != Mode::Probing ||
+        db_.HoldsTablesFor(AlbumRunStatements()))
+        return;
+    probeLookupsAside(AlbumIDs.front());
+    if (albums_ == Mode::Probing || tracks_ == Mode::Probing)
+        db_.LoadTablesFor(AlbumRunStatements());
+}
+
+void TRunLoader::probeLookupsAside(int AlbumID) {
+    struct EndScope {
+        DAODatabase& db;
+        ~EndScope() { db.EndRowScope(); }
+    } endScope{db_};
+    try {
+        ReadAlbumRunRows(db_, {AlbumID});
+    } catch (const std::exception&) {
+        return;
+    }
+    if (albumLookupsRun(AlbumID))
+        albums_ = Mode::ReadWhatIsUsed;
+    std::unique_ptr<DAORecordset> tracks;
+    if (!OpenAlbumTracks(db_, tracks, AlbumID) || tracks->GetEOF())
+        return;
+    const int first = tracks->GetCollect(QStringLiteral("TrackID")).toInt();
+    QString path;
+    try {
+        if (loadTrackFully(first, path) && trackLookupsRun(first))
+            tracks_ = Mode::ReadWhatIsUsed;
+    } catch (const std::exception&) {
+        // the track's own load fails the same way
+    }
 }
 
 bool TRunLoader::LoadAlbum(int AlbumID, TAlbumItem& Album) {

@@ -11,6 +11,11 @@
 // uses. Should a lookup fail, every album or track goes on through the full
 // loaders and fails as they do. Results and failures are those of LoadAlbum
 // and LoadTrack.
+//
+// The tables only the lookups read (credits, people, subtitles, videos) are
+// as large as the track table. So a run reads its tables without them, and
+// ProbeLookups tries the lookups on the first album's rows alone, read aside
+// into a row scope; only when they cannot run there are the tables read whole.
 
 #include "catalogue/ZEMsql.h"
 
@@ -28,12 +33,17 @@ public:
     TRunLoader(DAODatabase& db, const TCatalogueFolders& folders);
 
     ~TRunLoader();
-    // Reads the tables that the loaders use, each once.
-    void ReadTables();
+    // Reads the tables that the run's albums and tracks use once the lookups
+    // are known to run, with those of `alsoUsed` (statements the run's output
+    // makes), each once.
+    void ReadTables(const QStringList& alsoUsed = {});
     // For a run over these albums only: when the tables are not read yet and
     // the albums are a small part of the catalogue, reads their rows only,
     // into a row scope of the database that lasts until ReleaseTables.
-    void ReadTablesFor(const QList<int>& AlbumIDs);
+    void ReadTablesFor(const QList<int>& AlbumIDs, const QStringList& alsoUsed = {});
+    // Once the tables are read: learns whether the lookups run, from the
+    // first of these albums, before any album is loaded.
+    void ProbeLookups(const QList<int>& AlbumIDs);
     void ReleaseTables();
     // The albums the run will load, in this order. Their rows and pictures
     // are then read a few albums ahead, and the pictures' file work (the copy
@@ -75,6 +85,8 @@ private:
     std::optional<bool> takeAlbumAhead(int AlbumID, TAlbumItem& Album);
 
     bool loadTrackFully(int TrackID, QString& AudioFilename);
+    QStringList walkStatements(const QStringList& alsoUsed) const;
+    void probeLookupsAside(int AlbumID);
     bool albumLookupsRun(int AlbumID);
     bool trackLookupsRun(int TrackID);
 

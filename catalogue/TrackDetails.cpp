@@ -53,6 +53,15 @@ QString AllAlbumTitlesSql() {
                           "Album.PrimaryGenreID = Genre.GenreID;");
 }
 
+}  // namespace
+
+QStringList RunTrackDetailsStatements() {
+    return {AlbumTrackDetailsSql(), AlbumTrackArtistsSql(), AlbumTrackArtistLinksSql(),
+            AlbumArtistLinksSql(),  PersonNamesSql(),       RoleNamesSql()};
+}
+
+namespace {
+
 QString text(const DAORecordset& rs, const char* column) {
     return VariantToText(rs.GetCollect(QString::fromLatin1(column)).toVariant());
 }

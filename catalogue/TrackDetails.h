@@ -32,6 +32,10 @@ bool ReadAlbumTrackDetails(DAODatabase& CATdatabase, int AlbumID, QHash<int, TTr
 // of people and roles read once (so one reader serves one run, over tables
 // that stay as they are). Where its own statements cannot run, or the names
 // do not key their rows uniquely as the links need, it is ReadAlbumTrackDetails.
+// The statements TRunTrackDetails makes, so a run can read their tables
+// with its own.
+QStringList RunTrackDetailsStatements();
+
 class TRunTrackDetails {
 public:
     explicit TRunTrackDetails(DAODatabase& db) : db_(db) {}

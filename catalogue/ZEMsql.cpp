@@ -967,6 +967,15 @@ void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
     CATdatabase.LoadTablesFor(AlbumRunStatements());
 }
 
+QString AlbumArtistsStatement() { return AlbumArtistsSql(); }
+
+QStringList AlbumRunWalkStatements(bool Headings) {
+    QStringList statements = {AlbumSql(), AlbumImageSql(), AlbumTracksSql(), AlbumFolderSql(), AlbumTrackPathsSql()};
+    if (Headings)
+        statements << AlbumTrackPathsAndHeadingsSql();
+    return statements;
+}
+
 QStringList AlbumRunStatements() {
     return {AlbumSql(),
             AlbumImageSql(),

@@ -172,3 +172,9 @@ void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs);
 // the album's track list and folder), so the tables they read can be read
 // together, each once.
 QStringList AlbumRunStatements();
+// Of those, the statements the run makes once it knows the lookups can run:
+// the album's record and picture, its track list with the paths (and with
+// the tracks' headings) and its folder.
+QStringList AlbumRunWalkStatements(bool Headings);
+// The statement of GetAlbumArtists.
+QString AlbumArtistsStatement();

@@ -104,11 +104,12 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     const QString idColumn = IsPlaylistAction(request.Action) ? QStringLiteral("PlaylistID") : QStringLiteral("AlbumID");
     std::unique_ptr<DAORecordset> ids;
     QList<int> walk;
+    loader_.SetReadsTrackHeadings(Output.Choices.WantsTrackDetails());
     if (request.Action == TAction::AllAlbums) {
-        loader_.ReadTables();
+        loader_.ReadTables(outputStatements());
     } else if (!IsPlaylistAction(request.Action) && openIds(request, ids)) {
         walk = idList(*ids, idColumn);
-        loader_.ReadTablesFor(walk);
+        loader_.ReadTablesFor(walk, outputStatements());
     }
     struct ReleaseTables {
         TRunLoader& loader;
@@ -121,8 +122,11 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     }
     if (walk.isEmpty())
         walk = idList(*ids, idColumn);
-    if (!IsPlaylistAction(request.Action) && !stopOnDamagedTables())
-        return false;
+    if (!IsPlaylistAction(request.Action)) {
+        loader_.ProbeLookups(walk);
+        if (!stopOnDamagedTables())
+            return false;
+    }
     reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing started"), QString());
     fileNameBoxText_ = request.M3uFilename;
     playlistsFile_.reset();
@@ -140,6 +144,16 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     if (finished)
         reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing finished"), QString());
     return finished;
+}
+
+// What the chosen output reads of the catalogue beside the tracks' paths.
+QStringList TProcessingRun::outputStatements() const {
+    QStringList statements;
+    if (Output.Choices.WantsTrackDetails())
+        statements << RunTrackDetailsStatements();
+    if (!Output.Choices.NameTemplate.isEmpty())
+        statements << AlbumArtistsStatement();
+    return statements;
 }
 
 void TProcessingRun::reportUnreadIds(TAction action) {
@@ -196,7 +210,6 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
     loader_.ExpectAlbums(AlbumIDs);
-    loader_.SetReadsTrackHeadings(Output.Choices.WantsTrackDetails());
     runDetails_.emplace(db_);
     if (!walkIds(AlbumIDs, [this](int id) { ProcessAlbum(id); }))
         return false;

@@ -51,6 +51,7 @@ public:
 private:
     void reportUnreadIds(TAction action);
     bool stopOnDamagedTables();
+    QStringList outputStatements() const;
     bool openIds(const TRunRequest& request, std::unique_ptr<DAORecordset>& ids) const;
     void startWalking();
     // The walk over the query's IDs, in their order. The same list goes to

@@ -59,6 +59,7 @@ public:
         loader_->ReadTables();
         const QList<int> albums = column(*plain_, "SELECT AlbumID FROM Album ORDER BY AlbumID;", "AlbumID");
         ASSERT_FALSE(albums.isEmpty());
+        loader_->ProbeLookups(albums);
         loader_->ExpectAlbums(albums);
         for (int id : albums) {
             compareAlbum(id);
