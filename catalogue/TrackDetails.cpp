@@ -38,6 +38,21 @@ QString AlbumArtistLinksSql() {
                           "(((ArtistAlbumLink.AlbumID)=?));");
 }
 
+// Every track's artist links and every album's, in the tables' order: for
+// each key, the order the album statements' joins give them in (by the key's
+// index, whose equal keys keep the table's order).
+QString AllTrackArtistLinksSql() {
+    return QStringLiteral("SELECT ArtistTrackLink.TrackID, ArtistTrackLink.ArtistPersonID, ArtistTrackLink.RoleID FROM "
+                          "ArtistTrackLink;");
+}
+
+QString AllAlbumArtistLinksSql() {
+    return QStringLiteral("SELECT ArtistAlbumLink.AlbumID, ArtistAlbumLink.ArtistPersonID, ArtistAlbumLink.RoleID FROM "
+                          "ArtistAlbumLink;");
+}
+
+QString AllTrackIDsSql() { return QStringLiteral("SELECT Track.TrackID FROM Track;"); }
+
 QString PersonNamesSql() { return QStringLiteral("SELECT ArtistPersonID, Name FROM ArtistPerson;"); }
 
 QString RoleNamesSql() { return QStringLiteral("SELECT ArtistRoleID, ArtistRole FROM ArtistRole;"); }
@@ -56,8 +71,9 @@ QString AllAlbumTitlesSql() {
 }  // namespace
 
 QStringList RunTrackDetailsStatements() {
-    return {AlbumTrackDetailsSql(), AlbumTrackArtistsSql(), AlbumTrackArtistLinksSql(),
-            AlbumArtistLinksSql(),  PersonNamesSql(),       RoleNamesSql()};
+    return {AlbumTrackDetailsSql(),   AlbumTrackArtistsSql(),   AlbumTrackArtistLinksSql(),
+            AlbumArtistLinksSql(),    PersonNamesSql(),         RoleNamesSql(),
+            AllTrackArtistLinksSql(), AllAlbumArtistLinksSql(), AllTrackIDsSql()};
 }
 
 namespace {
@@ -167,7 +183,7 @@ bool TRunTrackDetails::addLink(const DAOValue& person, const DAOValue& role, std
 
 // JoinArtistsByRoles of the links' names and roles. Most tracks have one
 // artist in no role, whose name is the text.
-QString TRunTrackDetails::joinLinks(const std::vector<Link>& links) {
+QString TRunTrackDetails::joinLinks(std::span<const Link> links) {
     if (links.size() == 1 && (!links.front().role || links.front().role->isEmpty()))
         return *links.front().name;
     QStringList names, roles;
@@ -178,15 +194,86 @@ QString TRunTrackDetails::joinLinks(const std::vector<Link>& links) {
     return JoinArtistsByRoles(names, roles, kSeparators);
 }
 
+// The links of every key of a link table, as addLink takes them, kept in
+// the table's order key by key. False when a key is not a whole number.
+bool TRunTrackDetails::TKeyedLinks::Read(DAODatabase& db, const QString& sql, const TRunTrackDetails& details) {
+    std::vector<std::pair<qint64, Link>> keyed;
+    std::vector<Link> one;
+    bool usable = true;
+    db.ForEachRow(sql, {}, [&](const std::vector<DAOValue>& row) {
+        if (!usable || row[0].isNull())
+            return;  // a link without a key is never found by a join
+        one.clear();
+        usable = row[0].type() == DAOValue::Type::Integer && details.addLink(row[1], row[2], one);
+        if (usable && !one.empty())
+            keyed.emplace_back(row[0].toInt64(), one.front());
+    });
+    if (!usable)
+        return false;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys_.reserve(keyed.size());
+    links_.reserve(keyed.size());
+    for (const auto& [key, link] : keyed) {
+        keys_.push_back(key);
+        links_.push_back(link);
+    }
+    return true;
+}
+
+std::span<const TRunTrackDetails::Link> TRunTrackDetails::TKeyedLinks::Of(qint64 key) const {
+    const auto [first, last] = std::equal_range(keys_.cbegin(), keys_.cend(), key);
+    return {links_.data() + (first - keys_.cbegin()), size_t(last - first)};
+}
+
+// Whether the track table keys each track once: the album's join then gives
+// each track's links once, as they are kept by track.
+bool TRunTrackDetails::tracksKeyedOnce() {
+    std::vector<qint64> ids;
+    bool integers = true;
+    db_.ForEachRow(AllTrackIDsSql(), {}, [&](const std::vector<DAOValue>& row) {
+        if (row[0].isNull())
+            return;
+        integers = integers && row[0].type() == DAOValue::Type::Integer;
+        ids.push_back(row[0].toInt64());
+    });
+    std::sort(ids.begin(), ids.end());
+    return integers && std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// The links of every track and album, read once for the run where they can
+// stand for the album statements' joins.
+bool TRunTrackDetails::readAllLinks() {
+    try {
+        return tracksKeyedOnce() && trackLinks_.Read(db_, AllTrackArtistLinksSql(), *this) &&
+               albumLinks_.Read(db_, AllAlbumArtistLinksSql(), *this);
+    } catch (const std::exception&) {
+        return false;  // read album by album
+    }
+}
+
+bool TRunTrackDetails::namesRead() {
+    if (names_ == Names::Unread) {
+        names_ = readNames() ? Names::Read : Names::Unusable;
+        if (names_ == Names::Read)
+            allLinks_ = readAllLinks();
+    }
+    return names_ == Names::Read;
+}
+
 // Each track's artist text, joined from its artists' names and roles in the
 // order of their links; only tracks with artists have one. The links come
 // track by track; should a track's links not follow each other, the album is
 // read by ReadAlbumTrackDetails.
-bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artists) {
-    if (names_ == Names::Unread)
-        names_ = readNames() ? Names::Read : Names::Unusable;
-    if (names_ == Names::Unusable)
+bool TRunTrackDetails::readTrackArtists(int AlbumID, const QHash<int, TTrackHeading>& Headings,
+                                        QHash<int, QString>& artists) {
+    if (!namesRead())
         return false;
+    if (allLinks_) {
+        for (auto heading = Headings.cbegin(); heading != Headings.cend(); ++heading)
+            if (const std::span<const Link> links = trackLinks_.Of(heading.key()); !links.empty())
+                artists.insert(heading.key(), joinLinks(links));
+        return true;
+    }
     std::unique_ptr<DAORecordset> rows;
     try {
         rows = db_.OpenRecordset(AlbumTrackArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
@@ -220,6 +307,10 @@ bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artist
 
 // GetAlbumArtists from the album's links and the names read for the run.
 QString TRunTrackDetails::albumArtists(int AlbumID) {
+    if (allLinks_) {
+        const std::span<const Link> links = albumLinks_.Of(AlbumID);
+        return links.empty() ? QString() : joinLinks(links);
+    }
     std::unique_ptr<DAORecordset> rows;
     try {
         rows = db_.OpenRecordset(AlbumArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
@@ -238,7 +329,7 @@ bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHead
                             QHash<int, TTrackDetails>& Details) {
     const int AlbumID = Album.AlbumID();
     QHash<int, QString> artists;
-    if (!readTrackArtists(AlbumID, artists))
+    if (!readTrackArtists(AlbumID, Headings, artists))
         return ReadAlbumTrackDetails(db_, AlbumID, Details);
     const QString albumArtist = albumArtists(AlbumID);
     Details.clear();

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct TTrackDetails {
@@ -61,17 +62,33 @@ private:
         const QString* name;
         const QString* role;  // null: no role
     };
+    // The links of a link table by their whole-number key.
+    class TKeyedLinks {
+    public:
+        bool Read(DAODatabase& db, const QString& sql, const TRunTrackDetails& details);
+        std::span<const Link> Of(qint64 key) const;
+
+    private:
+        std::vector<qint64> keys_;  // ascending
+        std::vector<Link> links_;   // one for each key
+    };
 
     bool readNames();
-    bool readTrackArtists(int AlbumID, QHash<int, QString>& artists);
+    bool namesRead();
+    bool tracksKeyedOnce();
+    bool readAllLinks();
+    bool readTrackArtists(int AlbumID, const QHash<int, TTrackHeading>& Headings, QHash<int, QString>& artists);
     QString albumArtists(int AlbumID);
     bool addLink(const DAOValue& person, const DAOValue& role, std::vector<Link>& links) const;
-    static QString joinLinks(const std::vector<Link>& links);
+    static QString joinLinks(std::span<const Link> links);
 
     DAODatabase& db_;
     enum class Names { Unread, Read, Unusable } names_ = Names::Unread;
     TKeyedNames people_;
     TKeyedNames roles_;
+    bool allLinks_ = false;
+    TKeyedLinks trackLinks_;
+    TKeyedLinks albumLinks_;
 };
 
 // Finds a track by its audio file's path as the host exports it. The

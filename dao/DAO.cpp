@@ -607,7 +607,9 @@ QStringList DAODatabase::TableFailures() const {
 
 QString DAODatabase::LastError() const { return d_->lastError; }
 
-std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, const QList<DAOValue>& parameters) {
+void DAODatabase::runStatement(const QString& sql, const QList<DAOValue>& parameters,
+                               const std::function<void(const QStringList&)>& started,
+                               const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow) {
     if (!d_->db) throw DAOException("The database is closed.");
     const auto prepare = [&](const QString& sql, Statement& stmt) {
         const QByteArray translated = TranslateJetSql(sql).toUtf8();
@@ -642,20 +644,42 @@ std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, con
                                .arg(sqlite3_bind_parameter_count(stmt))
                                .arg(parameters.size()) + sql);
     for (int i = 0; i < parameters.size(); ++i) bindValue(stmt, i + 1, parameters[i]);
-
-    std::unique_ptr<DAORecordset> rs(new DAORecordset());
-    rs->names_ = entry->columnNames;
-    const int columns = int(rs->names_.size());
+    started(entry->columnNames);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<DAOValue> row;
-        row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i, entry->dateColumns[size_t(i)]));
-        rs->rows_.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, entry->dateColumns);
     if (rc != SQLITE_DONE)
         throw DAOException("The statement failed (" + QString::fromUtf8(sqlite3_errmsg(d_->db)) + "): " + sql);
+}
+
+std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, const QList<DAOValue>& parameters) {
+    std::unique_ptr<DAORecordset> rs(new DAORecordset());
+    runStatement(
+        sql, parameters, [&](const QStringList& names) { rs->names_ = names; },
+        [&](sqlite3_stmt* stmt, const std::vector<bool>& dateColumns) {
+            const int columns = int(rs->names_.size());
+            std::vector<DAOValue> row;
+            row.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i, dateColumns[size_t(i)]));
+            rs->rows_.push_back(std::move(row));
+        });
     return rs;
+}
+
+void DAODatabase::ForEachRow(const QString& sql, const QList<DAOValue>& parameters,
+                             const std::function<void(const std::vector<DAOValue>&)>& onRow) {
+    std::vector<DAOValue> row;
+    try {
+        runStatement(
+            sql, parameters, [&](const QStringList& names) { row.resize(size_t(names.size())); },
+            [&](sqlite3_stmt* stmt, const std::vector<bool>& dateColumns) {
+                for (size_t i = 0; i < row.size(); ++i) row[i] = columnValue(stmt, int(i), dateColumns[i]);
+                onRow(row);
+            });
+        d_->lastError.clear();
+    } catch (const DAOException& e) {
+        d_->lastError = e.message();
+        throw;
+    }
 }
 
 // ---- engine ------------------------------------------------------------------

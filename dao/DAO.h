@@ -23,6 +23,7 @@ constexpr int dbOpenForwardOnly = 8;
 
 class DAORecordset;
 class JetTableReadAhead;
+struct sqlite3_stmt;
 struct JetColumn;
 struct StatementReads;
 struct TableRead;
@@ -112,6 +113,11 @@ public:
     // statement first needs them.
     std::unique_ptr<DAORecordset> OpenRecordset(const QString& sql, int type = dbOpenDynaset,
                                                 const QList<DAOValue>& parameters = {});
+    // Runs the statement as OpenRecordset does, handing each row's values to
+    // `onRow` in turn instead of keeping them: for statements over a whole
+    // table, read once.
+    void ForEachRow(const QString& sql, const QList<DAOValue>& parameters,
+                    const std::function<void(const std::vector<DAOValue>&)>& onRow);
 
     // Reads the tables that the statements use, each once with every column
     // any of them needs, ahead of running them one after another (each would
@@ -164,6 +170,11 @@ private:
     void readTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead);
     void indexLookupKeys(const QString& table, const std::vector<JetColumn>& columns);
     std::unique_ptr<DAORecordset> openRecordset(const QString& sql, const QList<DAOValue>& parameters);
+    // Prepares the statement (once), binds the parameters and steps through
+    // its rows; `started` is given the columns' names first.
+    void runStatement(const QString& sql, const QList<DAOValue>& parameters,
+                      const std::function<void(const QStringList&)>& started,
+                      const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow);
     // What the statement reads, as SQLite says; throws when it cannot run.
     StatementReads readsOf(const QString& sql, const QByteArray& translated);
     // What the statements read together; one that cannot run adds nothing.

@@ -2,7 +2,8 @@
 // its track listing gives, the artists from the links with the names read
 // once) against ReadAlbumTrackDetails, which joins them per album, on
 // catalogues whose links leave out people, name missing roles, lie in the
-// file out of track order, and (in one) name a person twice.
+// file out of track order, and (in one) name a person twice or (in another)
+// hold a track's row twice, whose links the join then gives twice.
 #include "catalogue/TrackDetails.h"
 #include "tests/dao/JetTestSupport.h"
 
@@ -23,7 +24,7 @@ void link(CatalogueBuilder& c, const char* table, const char* key, int id, std::
     c.add(table, row);
 }
 
-void writeCatalogue(const std::string& path, bool personNamedTwice) {
+void writeCatalogue(const std::string& path, bool personNamedTwice, bool trackRowTwice) {
     CatalogueBuilder c(path);
     const char* names = "ABCD";
     for (int i = 0; i < 4; ++i) c.add("ArtistPerson", {{"ArtistPersonID", N(i + 1)}, {"Name", T(std::string(1, names[i]))}});
@@ -38,6 +39,8 @@ void writeCatalogue(const std::string& path, bool personNamedTwice) {
     c.add("Track", {{"TrackID", N(10)}, {"AlbumID", N(1)}, {"DiscNo", N(1)}, {"Index", N(1)}, {"Title", T("Ten")},
                     {"Length", N(0)}});
     c.add("Track", {{"TrackID", N(12)}, {"AlbumID", N(1)}, {"DiscNo", N(2)}, {"Index", N(1)}, {"Title", T("Twelve")}});
+    if (trackRowTwice)
+        c.add("Track", {{"TrackID", N(12)}, {"AlbumID", N(1)}, {"DiscNo", N(2)}, {"Index", N(1)}, {"Title", T("Twelve")}});
     c.add("Track", {{"TrackID", N(20)}, {"AlbumID", N(2)}, {"DiscNo", N(1)}, {"Index", N(1)}});
     c.add("AudioFileLink", {{"TrackID", N(11)}, {"Folder", T("Jazz/")}, {"Filename", T("11.mp3")}});
     c.add("AudioFileLink", {{"TrackID", N(11)}, {"Folder", T("Jazz/")}, {"Filename", T("11.flac")}});
@@ -79,16 +82,18 @@ TEST(RunTrackDetails, AreTheAlbumStatementsDetails) {
     struct Case {
         const char* name;
         bool personNamedTwice;
+        bool trackRowTwice;
         const char* albumArtist;
         const char* artistOfTrack12;
     };
     // A person named twice gives a link to them twice, as the join does.
-    for (const Case& c : {Case{"unique people", false, "A feat. B", " feat. B with D"},
-                          Case{"a person named twice", true, "A feat. B & B again", " feat. B & B again with D"}}) {
+    for (const Case& c : {Case{"unique people", false, false, "A feat. B", " feat. B with D"},
+                          Case{"a person named twice", true, false, "A feat. B & B again", " feat. B & B again with D"},
+                          Case{"a track's row twice", false, true, "A feat. B", " feat. B with D feat. B with D"}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString file = dir.path() + "/cat.mdb";
-        writeCatalogue(file.toStdString(), c.personNamedTwice);
+        writeCatalogue(file.toStdString(), c.personNamedTwice, c.trackRowTwice);
         DAOLocalEngine engine;
         const auto db = engine.OpenDatabase(file);
         TRunTrackDetails run(*db);
