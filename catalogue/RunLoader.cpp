@@ -208,7 +208,8 @@ bool TRunLoader::loadTrackFully(int TrackID, QString& AudioFilename) {
 
 bool TRunLoader::ListAlbumTracks(int AlbumID, QList<int>& TrackIDs) {
     pathsAlbumID_ = AlbumID;
-    pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_, readsHeadings_ ? &headings_ : nullptr);
+    pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_, readsHeadings_ ? &headings_ : nullptr,
+                                     &listedFolder_);
     if (pathsRead_)
         return true;
     std::unique_ptr<DAORecordset> tracks;
@@ -229,11 +230,19 @@ bool TRunLoader::LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename)
     if (AlbumID != pathsAlbumID_) {
         QList<int> tracks;
         pathsAlbumID_ = AlbumID;
-        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_, readsHeadings_ ? &headings_ : nullptr);
+        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_, readsHeadings_ ? &headings_ : nullptr,
+                                         &listedFolder_);
     }
     const auto found = pathsRead_ ? paths_.constFind(TrackID) : paths_.constEnd();
     if (found == paths_.constEnd())
         return loadTrackFully(TrackID, AudioFilename);
     AudioFilename = *found;
+    return true;
+}
+
+bool TRunLoader::ListedAlbumFolder(int AlbumID, QString& Folder) const {
+    if (!pathsRead_ || pathsAlbumID_ != AlbumID || !listedFolder_.agreed)
+        return false;
+    Folder = ::ListedAlbumFolder(listedFolder_, folders_);
     return true;
 }

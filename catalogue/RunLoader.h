@@ -64,6 +64,9 @@ public:
     const QHash<int, TTrackHeading>* TrackHeadings(int AlbumID) const {
         return readsHeadings_ && pathsRead_ && pathsAlbumID_ == AlbumID ? &headings_ : nullptr;
     }
+    // GetAlbumFolder's answer from the album's listing, when its audio links
+    // all name one folder; false when the listing cannot tell.
+    bool ListedAlbumFolder(int AlbumID, QString& Folder) const;
     // As LoadTrack for a track of the album, giving its `AudioFilename`.
     bool LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename);
 
@@ -98,6 +101,7 @@ private:
     int pathsAlbumID_ = -1;
     bool pathsRead_ = false;
     QHash<int, QString> paths_;
+    TListedFolder listedFolder_;
     bool readsHeadings_ = false;
     QHash<int, TTrackHeading> headings_;
     QList<int> expected_;

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cassert>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -384,36 +386,52 @@ bool LoadTrack(DAODatabase& CATdatabase, int TrackID, TTrackItem& Track, const T
 }
 
 bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
-                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings) {
-    std::unique_ptr<DAORecordset> rs;
+                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings,
+                         TListedFolder* Folder) {
+    QList<int> ids;
+    QHash<int, QString> paths;
+    QHash<int, TTrackHeading> headings;
+    TListedFolder folder;
+    enum Column { ID, FolderText, Filename, Title, Length, Index };
+    const auto addRow = [&](const std::vector<DAOValue>& row) {
+        const DAOValue& folderText = row[FolderText];
+        if (!folderText.isNull()) {
+            folder.agreed = folder.agreed && (!folder.named || folderText.toText() == folder.text);
+            if (!folder.named)
+                folder.text = folderText.toText();
+            folder.named = true;
+        }
+        const int id = row[ID].toInt();
+        if (paths.contains(id))
+            return;  // the track's first audio file link counts, as LoadTrack takes it
+        ids << id;
+        paths.insert(id, CombineAudioPath(Folders.AudioFolder, folderText.toText(), row[Filename].toText()));
+        if (!Headings)
+            return;
+        TTrackHeading& heading = headings[id];
+        const DAOValue& title = row[Title];
+        heading.Title = title.type() == DAOValue::Type::Text ? title.toText() : VariantToText(title.toVariant());
+        heading.Seconds = row[Length].isNull() ? -1 : row[Length].toInt();  // a NULL length is an unknown time, not zero
+        heading.TrackNo = row[Index].toInt();
+    };
     try {
-        rs = Open(CATdatabase, Headings ? AlbumTrackPathsAndHeadingsSql() : AlbumTrackPathsSql(), IdParameter(AlbumID));
+        CATdatabase.ForEachRow(Headings ? AlbumTrackPathsAndHeadingsSql() : AlbumTrackPathsSql(), IdParameter(AlbumID),
+                               addRow);
     } catch (const std::exception&) {
         return false;
     }
-    TrackIDs.clear();
-    Paths.clear();
+    TrackIDs = std::move(ids);
+    Paths = std::move(paths);
     if (Headings)
-        Headings->clear();
-    DAOFields& fields = rs->GetFields();
-    enum Column { ID, Folder, Filename, Title, Length, Index };
-    for (; !rs->GetEOF(); rs->MoveNext()) {
-        const int id = fields.GetItem(ID).GetValue().toInt();
-        if (Paths.contains(id))
-            continue;  // the track's first audio file link counts, as LoadTrack takes it
-        TrackIDs << id;
-        Paths.insert(id, CombineAudioPath(Folders.AudioFolder, fields.GetItem(Folder).GetValue().toText(),
-                                          fields.GetItem(Filename).GetValue().toText()));
-        if (!Headings)
-            continue;
-        TTrackHeading& heading = (*Headings)[id];
-        const DAOValue title = fields.GetItem(Title).GetValue();
-        heading.Title = title.type() == DAOValue::Type::Text ? title.toText() : VariantToText(title.toVariant());
-        const DAOValue length = fields.GetItem(Length).GetValue();
-        heading.Seconds = length.isNull() ? -1 : length.toInt();  // a NULL length is an unknown time, not zero
-        heading.TrackNo = fields.GetItem(Index).GetValue().toInt();
-    }
+        *Headings = std::move(headings);
+    if (Folder)
+        *Folder = folder;
     return true;
+}
+
+QString ListedAlbumFolder(const TListedFolder& Listed, const TCatalogueFolders& Folders) {
+    assert(Listed.agreed && "only links that agree name the album's folder");
+    return Listed.named ? AudioFolderPath(Folders.AudioFolder, Listed.text) : QString();
 }
 
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID) {

@@ -72,12 +72,22 @@ struct TTrackHeading {
     int Seconds = -1;
     int TrackNo = 0;
 };
+// The folders the album's audio links name, as its track listing met them.
+struct TListedFolder {
+    bool agreed = true;  // no two links name different folders
+    bool named = false;  // some link names a folder
+    QString text;        // the first folder named
+};
 // In one statement, the album's tracks in OpenAlbumTracks' order and the
 // audio path of each, as LoadTrack builds it, by track ID; with `Headings`,
-// also each track's heading. False (and all untouched) when the statement
-// cannot be run.
+// also each track's heading; with `Folder`, the folders the links name.
+// False (and all untouched) when the statement cannot be run.
 bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& TrackIDs, QHash<int, QString>& Paths,
-                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings = nullptr);
+                         const TCatalogueFolders& Folders, QHash<int, TTrackHeading>* Headings = nullptr,
+                         TListedFolder* Folder = nullptr);
+// GetAlbumFolder's answer for an album whose links agree on their folder:
+// every link then gives the same one.
+QString ListedAlbumFolder(const TListedFolder& Listed, const TCatalogueFolders& Folders);
 QString GetTrackCustom04(DAODatabase& CATdatabase, int TrackID);
 QString GetSubtitles(DAODatabase& CATdatabase, int TrackID);  // titles separated by "\r"
 

@@ -256,7 +256,8 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     QString folder;
     if (albumFolderOutput) {
         try {
-            GetAlbumFolder(db_, AlbumID, folder, folders_);
+            if (!loader_.ListedAlbumFolder(AlbumID, folder))
+                GetAlbumFolder(db_, AlbumID, folder, folders_);
         } catch (const std::exception&) {
             folder.clear();
         }

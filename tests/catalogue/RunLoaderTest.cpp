@@ -69,6 +69,12 @@ public:
             for (const DAOValue& track : tracks->ColumnValues("TrackID")) expected << track.toInt();
             ASSERT_TRUE(loader_->ListAlbumTracks(id, listed));
             EXPECT_EQ(listed, expected) << "album " << id;
+            QString folder, listedFolder;
+            GetAlbumFolder(*plain_, id, folder, plainFolders_);
+            if (loader_->ListedAlbumFolder(id, listedFolder)) {
+                EXPECT_EQ(listedFolder, folder) << "album " << id;
+                ++listedFolders;
+            }
             for (int track : expected) compareTrack(id, track);
         }
     }
@@ -108,7 +114,7 @@ public:
         }
     }
     TRunLoader& loader() { return *loader_; }
-    int albums = 0, tracks = 0, failedTracks = 0;
+    int albums = 0, tracks = 0, failedTracks = 0, listedFolders = 0;
 
 private:
     DAOLocalEngine engine_;
@@ -126,6 +132,7 @@ TEST(RunLoader, GivesWhatTheLoadersGiveOnAGeneratedCatalogue) {
     BothWays both(file, dir.path() + "/media/");
     both.compareEverything();
     EXPECT_EQ(both.albums, 60);
+    EXPECT_EQ(both.listedFolders, 60);
     EXPECT_GT(both.tracks, 300);
     EXPECT_TRUE(both.loader().SkipsAlbumLookups());
     EXPECT_TRUE(both.loader().SkipsTrackLookups());
@@ -156,6 +163,7 @@ TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
         both.compareEverything();
         EXPECT_EQ(both.tracks, 6);
         EXPECT_EQ(both.failedTracks, creditsMissing ? 6 : 0);
+        EXPECT_EQ(both.listedFolders, 2) << "album 2's links name two folders";
         EXPECT_EQ(both.loader().SkipsTrackLookups(), !creditsMissing);
         EXPECT_TRUE(both.loader().SkipsAlbumLookups());
         QString path;
