@@ -188,3 +188,5 @@ QStringList AlbumRunStatements();
 QStringList AlbumRunWalkStatements(bool Headings);
 // The statement of GetAlbumArtists.
 QString AlbumArtistsStatement();
+// The statement of the album's record in LoadAlbum.
+QString AlbumRecordStatement();
