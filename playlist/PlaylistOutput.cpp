@@ -18,26 +18,6 @@
 
 namespace {
 
-// Case-insensitive key of a line for the duplicate check. Most lines are
-// plain ASCII, whose folding is simply A-Z to a-z; the general folding is
-// kept for the others.
-QString foldedKey(const QString& line) {
-    bool upper = false;
-    for (const QChar c : line) {
-        if (c.unicode() >= 0x80)
-            return line.toCaseFolded();
-        upper = upper || (c >= u'A' && c <= u'Z');
-    }
-    if (!upper)
-        return line;
-    QString folded = line;
-    for (QChar& c : folded) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return folded;
-}
-
 QByteArray readWholeFile(const QString& path) {
     if (platform::isWindowsFormPath(path))
         throw PlaylistFileError(path, QStringLiteral("No such file or directory"));
@@ -162,10 +142,10 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
         throw PlaylistFileError(M3UFileName, QString::fromUtf8(e.what()));
     }
     for (const TPlaylistEntry& entry : std::as_const(entries)) {
+        foldedLines_.insert(TrackList, entry.Line, TrackList.size());
         TrackList << entry.Line;
         if (KeepsEntries())
             Entries << entry;
-        foldedLines_.insert(foldedKey(entry.Line));
     }
 }
 
@@ -186,7 +166,7 @@ void TPlaylistOutput::AddTrackLine(const QString& line) {
 }
 
 void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
-    if (!foldedLines_.insert(foldedKey(entry.Line))) {
+    if (!foldedLines_.insert(TrackList, entry.Line, TrackList.size())) {
         ++DuplicateTracks;
         return;
     }
@@ -276,11 +256,8 @@ QString TPlaylistOutput::writeCover() {
 }
 
 QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {
-    if (!KeepsEntries()) {
-        const TM3uWriter plain;
-        return plain.Encode(TM3uWriter::LinesText(TrackList, LineEndText(Choices.LineEnd)), encoding,
-                            Choices.ByteOrderMark);
-    }
+    if (!KeepsEntries())
+        return EncodeLines(TrackList, LineEndText(Choices.LineEnd), encoding, Choices.ByteOrderMark);
     const std::unique_ptr<TPlaylistWriter> writer = WriterFor(Choices.Format);
     const TPlaylistDocument document{playlistName_, Entries};
     return writer->Encode(writer->Text(document, LineEndText(Choices.LineEnd)), encoding, Choices.ByteOrderMark);

@@ -6,7 +6,7 @@
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlaylistFormat.h"
 #include "playlist/RunReporter.h"
-#include "playlist/StringSet.h"
+#include "playlist/FoldedLineIndex.h"
 #include "platform/PathMap.h"
 
 #include <QStringList>
@@ -109,7 +109,7 @@ private:
     void finishCopies();
     bool namesNoFile(const QString& line, const QString& playlistFolder);
     TRunReporter& reporter_;
-    TStringSet foldedLines_;
+    TFoldedLineIndex foldedLines_;
     std::unique_ptr<TAudioCopier> copier_;
     QStringList unmappedRoots_;  // in the order they were met
     QString playlistName_;

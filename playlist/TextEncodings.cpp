@@ -137,9 +137,9 @@ QByteArray EncodeUtf7(const QString& text) {
 
 namespace {
 
-// The UTF-8 length of the text; a lone surrogate counts three bytes, more
-// than the "?" it becomes.
-qsizetype utf8Size(QStringView text) {
+// The UTF-8 length of the text; with `loneSurrogate` 3 a lone surrogate
+// counts three bytes, more than the "?" it becomes, and with 1 the size is exact.
+qsizetype utf8Size(QStringView text, qsizetype loneSurrogate = 3) {
     qsizetype size = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -151,7 +151,7 @@ qsizetype utf8Size(QStringView text) {
             size += 4;
             ++i;
         } else {
-            size += 3;
+            size += QChar::isSurrogate(c) ? loneSurrogate : 3;
         }
     }
     return size;
@@ -200,6 +200,78 @@ QByteArray EncodeText(const QString& text, TOutputEncoding encoding, bool byteOr
         break;
     }
     appendUtf8(out, text);
+    return out;
+}
+
+TLineEncoder::TLineEncoder(TOutputEncoding encoding, const QString& lineEnd)
+    : encoding_(encoding), lineEnd_(lineEnd), lineEndBytes_(lineEnd.toLatin1()) {
+    assert(lineEnd == QLatin1String("\r\n") || lineEnd == QLatin1String("\n"));
+}
+
+qsizetype TLineEncoder::Size(QStringView line) const {
+    const qsizetype units = line.size() + lineEnd_.size();
+    switch (encoding_) {
+    case TOutputEncoding::Ansi:
+    case TOutputEncoding::Ascii: return units;
+    case TOutputEncoding::Unicode: return 2 * units;
+    case TOutputEncoding::Utf7: {
+        QByteArray bytes;
+        Append(bytes, line);
+        return bytes.size();
+    }
+    case TOutputEncoding::Utf8: break;
+    }
+    return utf8Size(line, 1) + lineEnd_.size();
+}
+
+// A line end is a character each encoding writes as it stands, and one that
+// ends a UTF-7 shift and any surrogate pair: a line followed by its end
+// encodes as it would within the whole text.
+void TLineEncoder::Append(QByteArray& out, QStringView line) const {
+    switch (encoding_) {
+    case TOutputEncoding::Ansi:
+        for (const QChar c : line)
+            out.append(cp1252Byte(c.unicode()));
+        break;
+    case TOutputEncoding::Ascii:
+        for (const QChar c : line)
+            out.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
+        break;
+    case TOutputEncoding::Unicode:
+        for (const QStringView piece : {line, QStringView(lineEnd_)})
+            for (const QChar c : piece) {
+                out.append(char(c.unicode() & 0xFF));
+                out.append(char(c.unicode() >> 8));
+            }
+        return;
+    case TOutputEncoding::Utf7:
+        // A shift still open at the line's end is closed as the line end
+        // needs it, not as the end of the text would.
+        out.append(EncodeUtf7(line.toString() + lineEnd_));
+        return;
+    case TOutputEncoding::Utf8:
+        if (std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (const QChar c : line)
+                out.append(char(c.unicode()));
+        } else {
+            out.append(line.toUtf8());
+        }
+        break;
+    }
+    out.append(lineEndBytes_);
+}
+
+QByteArray EncodeLines(const QStringList& lines, const QString& lineEnd, TOutputEncoding encoding,
+                       bool byteOrderMark) {
+    const TLineEncoder encoder(encoding, lineEnd);
+    QByteArray out = byteOrderMark ? ByteOrderMark(encoding) : QByteArray();
+    qsizetype size = out.size();
+    for (const QString& line : lines)
+        size += encoder.Size(line);
+    out.reserve(size);
+    for (const QString& line : lines)
+        encoder.Append(out, line);
+    assert(out.size() == size);
     return out;
 }
 

@@ -20,6 +20,27 @@ QByteArray ByteOrderMark(TOutputEncoding encoding);
 // become "?".
 QByteArray EncodeText(const QString& text, TOutputEncoding encoding, bool byteOrderMark = false);
 
+// Encodes a text that comes as lines, each followed by the line end, to the
+// bytes EncodeText gives for the whole text, a line at a time: a whole
+// catalogue's playlist need never be held as one text. The line end is
+// "\r\n" or "\n".
+class TLineEncoder {
+public:
+    TLineEncoder(TOutputEncoding encoding, const QString& lineEnd);
+    // The bytes of a line and its end.
+    qsizetype Size(QStringView line) const;
+    void Append(QByteArray& out, QStringView line) const;
+
+private:
+    TOutputEncoding encoding_;
+    QString lineEnd_;
+    QByteArray lineEndBytes_;
+};
+
+// The byte-order mark when one is asked for, then every line with its end.
+QByteArray EncodeLines(const QStringList& lines, const QString& lineEnd, TOutputEncoding encoding,
+                       bool byteOrderMark);
+
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);
 QByteArray EncodeUtf7(const QString& text);

@@ -1,5 +1,6 @@
 #include "catalogue/ZEM_classes.h"
 #include "playlist/PlaylistOutput.h"
+#include "playlist/PlaylistWriter.h"
 #include "tests/playlist/RecordingReporter.h"
 #include "tests/support/TestEnv.h"
 
@@ -50,6 +51,45 @@ TEST(Encodings, LongTextsGiveTheBytesOfOneConversion) {
     for (const QString& text : cases) {
         EXPECT_EQ(EncodeText(text, TOutputEncoding::Utf8), text.toUtf8()) << text.size();
         EXPECT_EQ(EncodeText(text, TOutputEncoding::Utf8, true), "\xEF\xBB\xBF" + text.toUtf8()) << text.size();
+    }
+}
+
+// A plain list is encoded a line at a time: the bytes are those of its whole
+// text in one conversion, in every encoding, with either line end, with and
+// without a mark, wherever a character the encoding cannot hold, a stray
+// half of a character pair or a UTF-7 shift falls.
+TEST(Encodings, LinesGiveTheBytesOfTheWholeText) {
+    const QString pair = QString::fromUtf8("\U0001F3B5");
+    const QChar high = pair.at(0), low = pair.at(1);
+    const QStringList lists[] = {
+        {},
+        {""},
+        {"", "", ""},
+        {"/Music/A/01 Song.mp3", "02 B.mp3"},
+        {QString::fromUtf8("Café € ♫ Ölçü ſ 日本"), pair + "x", "x" + pair},
+        {QString("a") + high, QString(low) + "b", QString("c") + high + "d" + low + low, QString(high), QString(low)},
+        {QString::fromUtf8("a♫"), QString::fromUtf8("♫-"), QString::fromUtf8("♫+"), "+", "+-", "-", QString::fromUtf8("é"),
+         "~\\!"},
+        {QString(70000, QChar('a')) + high, QString(low) + QString(65535, QChar(0xE9)) + pair + "z"},
+    };
+    for (const QStringList& lines : lists) {
+        for (const QString& lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n")}) {
+            const QString text = TM3uWriter::LinesText(lines, lineEnd);
+            for (TOutputEncoding e : {TOutputEncoding::Ansi, TOutputEncoding::Ascii, TOutputEncoding::Unicode,
+                                      TOutputEncoding::Utf7, TOutputEncoding::Utf8}) {
+                for (bool mark : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "encoding " << int(e) << " mark " << mark << " LF only "
+                                                    << (lineEnd == "\n") << " first line "
+                                                    << (lines.isEmpty() ? "" : lines.first().left(20).toStdString()));
+                    const QByteArray whole = EncodeText(text, e, mark);
+                    EXPECT_EQ(EncodeLines(lines, lineEnd, e, mark), whole);
+                    const TLineEncoder encoder(e, lineEnd);
+                    qsizetype size = mark ? ByteOrderMark(e).size() : 0;
+                    for (const QString& line : lines) size += encoder.Size(line);
+                    EXPECT_EQ(size, whole.size());
+                }
+            }
+        }
     }
 }
 
@@ -217,6 +257,34 @@ TEST_F(Output, DuplicateLinesMatchIgnoringCaseInEveryScript) {
         out.AddTrackLine(QString::fromUtf8(c.second));
         EXPECT_EQ(out.DuplicateTracks, c.duplicate ? 1 : 0) << c.first << " / " << c.second;
     }
+}
+
+// The check keeps hashes, not lines: over many lines (its table grows
+// several times) it finds what a set of the case-folded lines finds.
+TEST(FoldedLineIndex, FindsWhatASetOfFoldedLinesFinds) {
+    const QStringList pieces = {"a", "A", "b", "B", QString::fromUtf8("ä"), QString::fromUtf8("Ä"), "k", "K",
+                                QString::fromUtf8("\u212A"), QString::fromUtf8("ß"), "ss", "/", "[", "{", "@", "`"};
+    QStringList lines;
+    QSet<QString> reference;
+    TFoldedLineIndex index;
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int duplicates = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString line = "/Music/";
+        for (quint32 n = 2 + next() % 5; n > 0; --n) line += pieces.at(next() % pieces.size());
+        const bool expected = !reference.contains(line.toCaseFolded());
+        reference.insert(line.toCaseFolded());
+        ASSERT_EQ(index.insert(lines, line, lines.size()), expected) << line.toStdString();
+        if (expected)
+            lines << line;
+        else
+            ++duplicates;
+    }
+    EXPECT_EQ(index.size(), reference.size());
+    EXPECT_GT(duplicates, 1000);
+    index.clear();
+    EXPECT_TRUE(index.insert(lines, lines.first(), 0));
 }
 
 TEST_F(Output, CopiesFollowTheOrderTheyWereAskedInAndStartAfreshEachRun) {
