@@ -34,7 +34,7 @@ QStringView TFoldedLineIndex::Folded(const QString& line, QString& scratch) {
     return scratch;
 }
 
-bool TFoldedLineIndex::insert(const QStringList& lines, const QString& line, qsizetype index) {
+bool TFoldedLineIndex::insert(const TLineList& lines, const QString& line, qsizetype index) {
     assert(index >= 0 && index < qsizetype(UINT32_MAX));
     if (size_t(size_ + 1) * 4 > slots_.size() * 3)
         grow();
@@ -48,7 +48,10 @@ bool TFoldedLineIndex::insert(const QStringList& lines, const QString& line, qsi
             ++size_;
             return true;
         }
-        if (slot.hash == hash && Folded(lines.at(slot.entry - 1), other_) == folded)
+        if (slot.hash != hash)
+            continue;
+        const QString recorded = lines.at(slot.entry - 1);
+        if (Folded(recorded, other_) == folded)
             return false;
     }
 }

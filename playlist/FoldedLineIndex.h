@@ -5,8 +5,9 @@
 // again when its hash meets another's. For a whole catalogue's playlist a
 // folded copy of every line would cost half as much again as the lines.
 
+#include "playlist/LineList.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +16,7 @@ class TFoldedLineIndex {
 public:
     // Records that lines[index] is `line` unless a line of `lines` already
     // recorded matches it ignoring case; false then.
-    bool insert(const QStringList& lines, const QString& line, qsizetype index);
+    bool insert(const TLineList& lines, const QString& line, qsizetype index);
     void clear();
     qsizetype size() const { return size_; }
 

@@ -37,7 +37,7 @@ public:
 
     QString SelectedFolder;
     QString M3UFileName;
-    QStringList TrackList;
+    TLineList TrackList;
     // The entries behind the lines, one for each line of TrackList; none for
     // the plain list, which is its lines alone.
     QList<TPlaylistEntry> Entries;

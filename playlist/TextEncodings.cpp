@@ -261,20 +261,6 @@ void TLineEncoder::Append(QByteArray& out, QStringView line) const {
     out.append(lineEndBytes_);
 }
 
-QByteArray EncodeLines(const QStringList& lines, const QString& lineEnd, TOutputEncoding encoding,
-                       bool byteOrderMark) {
-    const TLineEncoder encoder(encoding, lineEnd);
-    QByteArray out = byteOrderMark ? ByteOrderMark(encoding) : QByteArray();
-    qsizetype size = out.size();
-    for (const QString& line : lines)
-        size += encoder.Size(line);
-    out.reserve(size);
-    for (const QString& line : lines)
-        encoder.Append(out, line);
-    assert(out.size() == size);
-    return out;
-}
-
 QString DecodeByMark(const QByteArray& bytes, TMissingMark fallback) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));

@@ -37,9 +37,20 @@ private:
     QByteArray lineEndBytes_;
 };
 
-// The byte-order mark when one is asked for, then every line with its end.
-QByteArray EncodeLines(const QStringList& lines, const QString& lineEnd, TOutputEncoding encoding,
-                       bool byteOrderMark);
+// The byte-order mark when one is asked for, then every line with its end,
+// in a buffer of the bytes' size.
+template <typename Lines>
+QByteArray EncodeLines(const Lines& lines, const QString& lineEnd, TOutputEncoding encoding, bool byteOrderMark) {
+    const TLineEncoder encoder(encoding, lineEnd);
+    QByteArray out = byteOrderMark ? ByteOrderMark(encoding) : QByteArray();
+    qsizetype size = out.size();
+    for (const QString& line : lines)
+        size += encoder.Size(line);
+    out.reserve(size);
+    for (const QString& line : lines)
+        encoder.Append(out, line);
+    return out;
+}
 
 QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text);

@@ -352,7 +352,7 @@ TEST(PlaylistFormats, NoRelativePathGivesTheFullPathAndANotice) {
     const QStringList elsewhere = {"/proc/zemlisto-test/a.mp3",  // another file system
                                    "D:\\Music\\b.mp3"};          // a host path naming no local file
     for (const QString& path : elsewhere) out.AddTrack(path, false, nullptr);
-    EXPECT_EQ(out.TrackList, elsewhere);
+    EXPECT_EQ(out.TrackList.toList(), elsewhere);
     ASSERT_EQ(reporter.rows.size(), 2);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(reporter.rows[i], (ResultRow{2, "m3u-file", "No relative path; full path written for", elsewhere[i]}));

@@ -259,12 +259,41 @@ TEST_F(Output, DuplicateLinesMatchIgnoringCaseInEveryScript) {
     }
 }
 
+// Lines kept as what differs from the line before come back whole, read in
+// order or one by one: shared folders, text beyond Latin-1 (alone or after a
+// Latin-1 part), stray halves of character pairs, empty lines, lines larger
+// than a block and enough lines to fill several blocks.
+TEST(LineList, GivesBackEveryLineAsItWasAdded) {
+    const QString pair = QString::fromUtf8("\U0001F3B5");
+    QStringList expected = {
+        "", "/Music/A/01.mp3", "/Music/A/02.mp3", "/Music/A/02.mp3", "/Music/A", "/Music/A/01.mp3x",
+        QString::fromUtf8("/Music/Ärzte/01 Café.mp3"), QString::fromUtf8("/Music/Ärzte/02 ♫.mp3"),
+        QString::fromUtf8("/Music/Ärzte/03 日本.mp3"), QString::fromUtf8("/Music/Ärzte/03 日本.mp3"),
+        QString::fromUtf8("/Music/Ärzte/03 日本") + pair, QString::fromUtf8("/Music/Ärzte/03 日本") + pair.at(0),
+        QString(pair.at(1)) + "x", "", "", "D:\\Music\\x.mp3",
+        QString(1 << 20, QChar('a')), QString(1 << 20, QChar('a')) + QString(600000, QChar(0x263A)), "short",
+    };
+    for (int i = 0; i < 60000; ++i)
+        expected << QString("/Music/Artist %1/Album %2/%3 Title.mp3").arg(i / 70).arg(i / 12).arg(i % 12);
+    TLineList lines;
+    for (const QString& line : expected) lines << line;
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines.toList(), expected);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(lines.at(i), expected.at(i)) << i;
+    lines.clear();
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(lines.toList(), QStringList());
+    lines << QString::fromUtf8("é") << QString::fromUtf8("éa");
+    EXPECT_EQ(lines.toList(), QStringList({QString::fromUtf8("é"), QString::fromUtf8("éa")}));
+}
+
 // The check keeps hashes, not lines: over many lines (its table grows
 // several times) it finds what a set of the case-folded lines finds.
 TEST(FoldedLineIndex, FindsWhatASetOfFoldedLinesFinds) {
     const QStringList pieces = {"a", "A", "b", "B", QString::fromUtf8("ä"), QString::fromUtf8("Ä"), "k", "K",
                                 QString::fromUtf8("\u212A"), QString::fromUtf8("ß"), "ss", "/", "[", "{", "@", "`"};
-    QStringList lines;
+    TLineList lines;
     QSet<QString> reference;
     TFoldedLineIndex index;
     quint32 seed = 12345;
@@ -284,7 +313,7 @@ TEST(FoldedLineIndex, FindsWhatASetOfFoldedLinesFinds) {
     EXPECT_EQ(index.size(), reference.size());
     EXPECT_GT(duplicates, 1000);
     index.clear();
-    EXPECT_TRUE(index.insert(lines, lines.first(), 0));
+    EXPECT_TRUE(index.insert(lines, lines.at(0), 0));
 }
 
 TEST_F(Output, CopiesFollowTheOrderTheyWereAskedInAndStartAfreshEachRun) {
@@ -320,7 +349,7 @@ TEST_F(Output, AppendingKeepsOldLinesAndCountsDuplicates) {
     out.OpenPlaylistFile("list");
     ASSERT_EQ(reporter.questions, QStringList({folder() + "/list.m3u"}));
     ASSERT_TRUE(out.AppendMode);
-    EXPECT_EQ(out.TrackList, QStringList({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3"}));
+    EXPECT_EQ(out.TrackList.toList(), QStringList({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3"}));
     out.AddTrackLine("x.mp3");
     out.AddTrackLine("new.mp3");
     reporter.encoding = TOutputEncoding::Unicode;
@@ -356,7 +385,7 @@ TEST_F(Output, AppendingReadsAFileWithoutMarkAsUtf8WhenItIsUtf8) {
         out.ResetCounters();
         out.OpenPlaylistFile("list");
         ASSERT_TRUE(out.AppendMode);
-        EXPECT_EQ(out.TrackList, c.lines);
+        EXPECT_EQ(out.TrackList.toList(), c.lines);
         out.AddTrackLine("new.mp3");
         reporter.encoding = TOutputEncoding::Utf8;
         out.SavePlaylistFile();
