@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace {
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, QByteArrayView bytes) {
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno != EINTR)
@@ -52,16 +53,57 @@ bool readToEnd(int fd, qint64 expectedSize, QByteArray& bytes,
     return true;
 }
 
+// The error of a failed write stays in errno. Bytes not of the size they
+// were announced as are a fault of the caller: an error, not a file.
+bool writeAll(int fd, const TFileBytes& bytes) {
+    qint64 written = 0;
+    int code = 0;
+    const bool done = bytes.produce([&](QByteArrayView piece) {
+        written += piece.size();
+        if (written <= bytes.size && writeAll(fd, piece))
+            return true;
+        code = written <= bytes.size ? errno : 0;
+        return false;
+    });
+    if (done && written == bytes.size)
+        return true;
+    assert(code != 0 && "bytes of another size than announced");
+    errno = code != 0 ? code : EIO;
+    return false;
+}
+
+// Reads exactly as many bytes as the buffer holds; false at the file's end
+// first or when a read fails.
+bool readExactly(int fd, char* buffer, qsizetype size) {
+    for (qsizetype got = 0; got < size;) {
+        const ssize_t n = ::read(fd, buffer + got, size_t(size - got));
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+        if (n > 0)
+            got += n;
+    }
+    return true;
+}
+
+// Whether the open file holds exactly these bytes to its end, read a piece at a time.
+bool readsAs(int fd, const TFileBytes& bytes) {
+    QByteArray current;
+    const bool same = bytes.produce([&](QByteArrayView piece) {
+        current.resize(piece.size());
+        return readExactly(fd, current.data(), piece.size()) && QByteArrayView(current) == piece;
+    });
+    char beyond = 0;
+    return same && !readExactly(fd, &beyond, 1);
+}
+
 // Whether the file already holds exactly these bytes (a run made again over
 // an unchanged catalogue): then there is nothing to write.
-bool holdsExactly(const QByteArray& targetName, const QByteArray& bytes) {
+bool holdsExactly(const QByteArray& targetName, const TFileBytes& bytes) {
     const int fd = ::open(targetName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    QByteArray current;
-    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
-                      readToEnd(fd, st.st_size, current) && current == bytes;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size && readsAs(fd, bytes);
     ::close(fd);
     return same;
 }
@@ -70,7 +112,7 @@ enum class NewFile { Written, Exists, Failed };
 
 // A file that does not exist yet holds no lines to lose: it is written in
 // place, and removed again when the write fails.
-NewFile writeNewFile(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+NewFile writeNewFile(const QByteArray& targetName, const TFileBytes& bytes, QString& error) {
     const int fd = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
@@ -101,7 +143,7 @@ void keepOwner(int fd, const struct stat& old) {
 
 // Written beside the old file and renamed over it, so a failed write never
 // costs the lines of the file being replaced.
-bool replaceExistingFile(const QByteArray& targetName, const struct stat& old, const QByteArray& bytes,
+bool replaceExistingFile(const QByteArray& targetName, const struct stat& old, const TFileBytes& bytes,
                          QString& error) {
     QByteArray buffer = targetName + ".XXXXXX";
     const int fd = ::mkstemp(buffer.data());
@@ -138,14 +180,14 @@ bool replaceExistingFile(const QByteArray& targetName, const struct stat& old, c
 // A file with other names (hard links) is written in place, so every name
 // sees the new contents. Its space is taken first: a full disk then fails
 // before a byte of the old contents is overwritten.
-bool writeInPlace(const QByteArray& targetName, const QByteArray& bytes, QString& error) {
+bool writeInPlace(const QByteArray& targetName, const TFileBytes& bytes, QString& error) {
     const int fd = ::open(targetName.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = systemError(errno);
         return false;
     }
-    int code = bytes.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(bytes.size()));
-    if (code == 0 && !(writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0))
+    int code = bytes.size == 0 ? 0 : ::posix_fallocate(fd, 0, off_t(bytes.size));
+    if (code == 0 && !(writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size)) == 0))
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
@@ -164,6 +206,10 @@ bool writableFile(const QByteArray& targetName, const struct stat& st) {
 }  // namespace
 
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error) {
+    return ReplaceFileContents(path, TFileBytes{bytes.size(), [&bytes](const auto& write) { return write(bytes); }}, error);
+}
+
+bool ReplaceFileContents(const QString& path, const TFileBytes& bytes, QString& error) {
     // Nothing of that name yet (the usual case of a first run): written as it is.
     switch (writeNewFile(QFile::encodeName(path), bytes, error)) {
     case NewFile::Written: return true;
@@ -196,7 +242,7 @@ bool WriteOverFile(const QString& path, const QByteArray& bytes, QString& error)
         error = systemError(errno);
         return false;
     }
-    int code = writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 ? 0 : errno;
+    int code = writeAll(fd, QByteArrayView(bytes)) && ::ftruncate(fd, bytes.size()) == 0 ? 0 : errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
     if (code != 0)

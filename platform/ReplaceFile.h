@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Replaces a file's contents through a temporary file beside it, keeping its
 // mode and, where the process may, its owner and group; the old contents
 // stay whole when writing fails. A new file is written in place (and removed
@@ -13,6 +15,18 @@
 // that is not a regular file, and a file without write permission, is
 // refused. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);
+
+// The bytes of a file to write, made as they are written: `size` of them,
+// handed in order and in pieces to `write`, which returns false to stop
+// (then `produce` returns false). `produce` may be asked more than once and
+// gives the same bytes each time.
+struct TFileBytes {
+    qint64 size = 0;
+    std::function<bool(const std::function<bool(QByteArrayView piece)>& write)> produce;
+};
+
+// As above, for contents too large to hold at once.
+bool ReplaceFileContents(const QString& path, const TFileBytes& bytes, QString& error);
 
 // Writes the bytes over a file's contents from its start and then cuts it to
 // their length; created when missing. For a short-lived file: cutting it

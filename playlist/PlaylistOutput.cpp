@@ -263,6 +263,17 @@ QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {
     return writer->Encode(writer->Text(document, LineEndText(Choices.LineEnd)), encoding, Choices.ByteOrderMark);
 }
 
+// The plain list's bytes are made as they are written (and again if the
+// file is compared first): a whole catalogue's would be held twice.
+TFileBytes TPlaylistOutput::plainFileBytes(TOutputEncoding encoding) const {
+    assert(!KeepsEntries());
+    auto encoder = std::make_shared<const TLineEncoder>(encoding, LineEndText(Choices.LineEnd));
+    const bool mark = Choices.ByteOrderMark;
+    return {EncodedLinesSize(TrackList, *encoder, mark), [this, encoder, mark](const auto& write) {
+                return EncodeLinesInPieces(TrackList, *encoder, mark, write);
+            }};
+}
+
 void TPlaylistOutput::CopyAudioFile(const QString& trackPath) {
     if (copier_ && (copier_->Folder() != SelectedFolder || copier_->AsciiNames() != Choices.AsciiFold))
         finishCopies();
@@ -287,7 +298,10 @@ void TPlaylistOutput::SavePlaylistFile() {
     if (!cover.isEmpty())
         for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
     QString error;
-    if (!ReplaceFileContents(M3UFileName, EncodedFile(reporter_.OutputEncoding()), error))
+    const TOutputEncoding encoding = reporter_.OutputEncoding();
+    const bool saved = KeepsEntries() ? ReplaceFileContents(M3UFileName, EncodedFile(encoding), error)
+                                      : ReplaceFileContents(M3UFileName, plainFileBytes(encoding), error);
+    if (!saved)
         throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);
 }

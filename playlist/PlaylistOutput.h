@@ -8,6 +8,7 @@
 #include "playlist/RunReporter.h"
 #include "playlist/FoldedLineIndex.h"
 #include "platform/PathMap.h"
+#include "platform/ReplaceFile.h"
 
 #include <QStringList>
 #include <memory>
@@ -108,6 +109,7 @@ private:
     QString writeCover();
     void finishCopies();
     bool namesNoFile(const QString& line, const QString& playlistFolder);
+    TFileBytes plainFileBytes(TOutputEncoding encoding) const;
     TRunReporter& reporter_;
     TFoldedLineIndex foldedLines_;
     std::unique_ptr<TAudioCopier> copier_;

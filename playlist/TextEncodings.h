@@ -30,6 +30,7 @@ public:
     // The bytes of a line and its end.
     qsizetype Size(QStringView line) const;
     void Append(QByteArray& out, QStringView line) const;
+    TOutputEncoding Encoding() const { return encoding_; }
 
 private:
     TOutputEncoding encoding_;
@@ -37,18 +38,43 @@ private:
     QByteArray lineEndBytes_;
 };
 
+// The number of bytes EncodeLinesInPieces gives.
+template <typename Lines>
+qint64 EncodedLinesSize(const Lines& lines, const TLineEncoder& encoder, bool byteOrderMark) {
+    qint64 size = byteOrderMark ? ByteOrderMark(encoder.Encoding()).size() : 0;
+    for (const QString& line : lines)
+        size += encoder.Size(line);
+    return size;
+}
+
 // The byte-order mark when one is asked for, then every line with its end,
-// in a buffer of the bytes' size.
+// handed in order to `write` in pieces of some 64 KiB; false when `write`
+// returned false, which ends it.
+template <typename Lines, typename Write>
+bool EncodeLinesInPieces(const Lines& lines, const TLineEncoder& encoder, bool byteOrderMark, Write&& write) {
+    constexpr qsizetype kPieceBytes = 1 << 16;
+    QByteArray piece = byteOrderMark ? ByteOrderMark(encoder.Encoding()) : QByteArray();
+    for (const QString& line : lines) {
+        encoder.Append(piece, line);
+        if (piece.size() >= kPieceBytes) {
+            if (!write(QByteArrayView(piece)))
+                return false;
+            piece.truncate(0);
+        }
+    }
+    return piece.isEmpty() || write(QByteArrayView(piece));
+}
+
+// All of EncodeLinesInPieces' bytes in one buffer of their size.
 template <typename Lines>
 QByteArray EncodeLines(const Lines& lines, const QString& lineEnd, TOutputEncoding encoding, bool byteOrderMark) {
     const TLineEncoder encoder(encoding, lineEnd);
-    QByteArray out = byteOrderMark ? ByteOrderMark(encoding) : QByteArray();
-    qsizetype size = out.size();
-    for (const QString& line : lines)
-        size += encoder.Size(line);
-    out.reserve(size);
-    for (const QString& line : lines)
-        encoder.Append(out, line);
+    QByteArray out;
+    out.reserve(EncodedLinesSize(lines, encoder, byteOrderMark));
+    EncodeLinesInPieces(lines, encoder, byteOrderMark, [&out](QByteArrayView piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 

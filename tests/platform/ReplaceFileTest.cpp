@@ -41,6 +41,52 @@ TEST_F(ReplaceFile, NewFilesGetTheCreationMaskAndUnchangedFilesAreLeftAlone) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"a.m3u"}));
 }
 
+// Contents too large to hold are made a piece at a time, as they are
+// compared with the old file and as they are written.
+TEST_F(ReplaceFile, ContentsMadeInPiecesAreComparedAndWrittenWhole) {
+    auto inPieces = [](const QByteArrayList& pieces) {
+        return TFileBytes{pieces.join().size(), [pieces](const auto& write) {
+                              for (const QByteArray& piece : pieces)
+                                  if (!write(QByteArrayView(piece)))
+                                      return false;
+                              return true;
+                          }};
+    };
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_ino;
+    };
+    const QString path = dir.path() + "/pieces.m3u";
+    const QByteArray big(200000, 'x');
+    QString error;
+    ASSERT_TRUE(ReplaceFileContents(path, inPieces({"one\r\n", big, "two\r\n"}), error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), "one\r\n" + big + "two\r\n");
+    const ino_t first = inode(path);
+    ASSERT_TRUE(ReplaceFileContents(path, inPieces({"one\r\n" + big, "two", "\r\n"}), error));
+    EXPECT_EQ(inode(path), first) << "the same bytes in other pieces are not written again";
+    const struct {
+        const char* label;
+        QByteArrayList pieces;
+    } changes[] = {
+        {"a byte of the last piece", {"one\r\n", big, "twO\r\n"}},
+        {"a byte of the first piece", {"One\r\n", big, "twO\r\n"}},
+        {"shorter", {"one\r\n", big}},
+        {"longer", {"one\r\n", big, big}},
+        {"nothing", {}},
+        {"empty pieces", {"", "a", ""}},
+    };
+    for (const auto& c : changes) {
+        ASSERT_TRUE(ReplaceFileContents(path, inPieces(c.pieces), error)) << c.label << ": " << error.toStdString();
+        EXPECT_EQ(readFile(path), c.pieces.join()) << c.label;
+    }
+    const QString other = dir.path() + "/other-name.m3u";
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_TRUE(ReplaceFileContents(path, inPieces({"in ", "place\r\n"}), error)) << error.toStdString();
+    EXPECT_EQ(readFile(other), QByteArray("in place\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList({"other-name.m3u", "pieces.m3u"}));
+}
+
 TEST_F(ReplaceFile, ReplacingAFileKeepsItsPermissionsAndFollowsALink) {
     const QString real = dir.path() + "/real.m3u";
     const QString link = dir.path() + "/link.m3u";
