@@ -14,6 +14,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <thread>
+#include <vector>
 #include <cassert>
 
 namespace {
@@ -26,11 +29,6 @@ QByteArray readWholeFile(const QString& path) {
     if (!ReadFileContents(path, bytes, error))
         throw PlaylistFileError(path, error);
     return bytes;
-}
-
-bool isExistingFile(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The drive ("D:\") or network share ("\\server\share\") a Windows-form path starts on.
@@ -53,6 +51,42 @@ TMissingMark missingMarkOf(TPlaylistFormat format) {
 // The playlist file's folder as relative lines start from it.
 QString folderOf(const QString& playlistFile) {
     return QFileInfo(platform::folderPart(playlistFile)).absoluteFilePath();
+}
+
+bool isExistingFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What looking a line up found; a line in the host's form is left to the caller.
+enum class TLineLookup : char { File, NoFile, HostForm };
+
+void lookUpLines(const TLineList& lines, const QString& playlistFolder, qsizetype from, qsizetype to,
+                 TLineLookup* found) {
+    for (TLineList::const_iterator line(&lines, from); from < to; ++line, ++from) {
+        if (platform::isWindowsFormPath(*line))
+            found[from] = TLineLookup::HostForm;
+        else
+            found[from] = isExistingFile((*line).startsWith(QLatin1Char('/')) ? *line : playlistFolder + QLatin1Char('/') + *line)
+                              ? TLineLookup::File
+                              : TLineLookup::NoFile;
+    }
+}
+
+// Each line looked up, a whole catalogue's on a few threads: a system call a
+// line is most of the time its report takes.
+std::vector<TLineLookup> lookUpLines(const TLineList& lines, const QString& playlistFolder) {
+    constexpr qsizetype kLinesPerThread = 16384;
+    const qsizetype hardware = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype threads = std::clamp<qsizetype>(lines.size() / kLinesPerThread, 1, std::min<qsizetype>(hardware, 4));
+    const qsizetype share = (lines.size() + threads - 1) / threads;
+    std::vector<TLineLookup> found(size_t(lines.size()));
+    std::vector<std::thread> helpers;
+    for (qsizetype from = share; from < lines.size(); from += share)
+        helpers.emplace_back([&, from] { lookUpLines(lines, playlistFolder, from, std::min(from + share, lines.size()), found.data()); });
+    lookUpLines(lines, playlistFolder, 0, std::min(share, lines.size()), found.data());
+    for (std::thread& helper : helpers) helper.join();
+    return found;
 }
 
 bool namesCover(TPlaylistFormat format) {
@@ -343,25 +377,24 @@ void TPlaylistOutput::ReleaseTrackList() {
 // A line in the host's form that a rule maps was kept so for a player on
 // Windows and is not looked for here; one that no rule maps names no file
 // anywhere on this machine.
-bool TPlaylistOutput::namesNoFile(const QString& line, const QString& playlistFolder) {
-    if (platform::isWindowsFormPath(line)) {
-        if (Map && Map->toLocal(line))
-            return false;
-        const QString root = windowsRoot(line);
-        if (!unmappedRoots_.contains(root, Qt::CaseInsensitive))
-            unmappedRoots_.append(root);
-        return true;
-    }
-    return !isExistingFile(line.startsWith(QLatin1Char('/')) ? line : playlistFolder + QLatin1Char('/') + line);
+bool TPlaylistOutput::hostLineNamesNoFile(const QString& line) {
+    if (Map && Map->toLocal(line))
+        return false;
+    const QString root = windowsRoot(line);
+    if (!unmappedRoots_.contains(root, Qt::CaseInsensitive))
+        unmappedRoots_.append(root);
+    return true;
 }
 
 void TPlaylistOutput::ReportMissingLines() {
     if (!Choices.PrefixTo.isEmpty())
         return;  // rewritten lines name files on another device
-    const QString folder = platform::folderPart(M3UFileName);
+    const std::vector<TLineLookup> found = lookUpLines(TrackList, platform::folderPart(M3UFileName));
     int missing = 0;
+    size_t i = 0;
     for (const QString& line : TrackList) {
-        if (!namesNoFile(line, folder))
+        const TLineLookup lookup = found[i++];
+        if (lookup == TLineLookup::File || (lookup == TLineLookup::HostForm && !hostLineNamesNoFile(line)))
             continue;
         ++missing;
         reporter_.WriteToLog(QStringLiteral("frmMain.ReportMissingLines"), M3UFileName + QStringLiteral(": not found: ") + line);

@@ -108,7 +108,7 @@ private:
     void addEntry(const TPlaylistEntry& entry);
     QString writeCover();
     void finishCopies();
-    bool namesNoFile(const QString& line, const QString& playlistFolder);
+    bool hostLineNamesNoFile(const QString& line);
     TFileBytes plainFileBytes(TOutputEncoding encoding) const;
     TRunReporter& reporter_;
     TFoldedLineIndex foldedLines_;

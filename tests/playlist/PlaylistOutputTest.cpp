@@ -316,6 +316,45 @@ TEST(FoldedLineIndex, FindsWhatASetOfFoldedLinesFinds) {
     EXPECT_TRUE(index.insert(lines, lines.at(0), 0));
 }
 
+// A line names no file when looking its whole path up finds no regular
+// file (a link followed): lines in the same folder, in folders met again,
+// in folders that are files or missing, relative ones and odd ones; and a
+// whole catalogue's lines, which are looked up on several threads.
+TEST_F(Output, MissingLinesAreThoseWhosePathsNameNoRegularFile) {
+    const QString music = dir.path() + "/music";
+    for (const char* name : {"A/1.mp3", "A/3.mp3", "B/1.mp3", "F", "A/Ünï ♫.mp3"}) writeFile(music + "/" + name, "x");
+    QDir().mkpath(music + "/B/sub.mp3");
+    QDir().mkpath(folder() + "/sub");
+    writeFile(folder() + "/here.mp3", "x");
+    writeFile(folder() + "/sub/deeper.mp3", "x");
+    ASSERT_TRUE(QFile::link(music + "/A/1.mp3", music + "/B/link.mp3"));
+    ASSERT_TRUE(QFile::link(music + "/A/gone.mp3", music + "/B/dangling.mp3"));
+    QStringList lines = {
+        music + "/A/1.mp3", music + "/A/2.mp3", music + "/A/3.mp3", QString::fromUtf8("%1/A/Ünï ♫.mp3").arg(music),
+        music + "/B/1.mp3", music + "/B/sub.mp3", music + "/B/link.mp3", music + "/B/dangling.mp3",
+        music + "/A/4.mp3", music + "/A/1.mp3/", music + "/F/x.mp3", music + "/none/x.mp3", music + "/A/./1.mp3",
+        music + "/B/../A/3.mp3", music + "/A/1.mp3" + QChar(0) + "/x.mp3", music + "/B" + QChar(0) + "/1.mp3", "/", "here.mp3", "sub/deeper.mp3",
+        "sub/none.mp3", "../music/A/1.mp3", "none.mp3", "/" + QString(5000, QChar('a')) + "/x.mp3",
+    };
+    for (int i = 0; i < 2000; ++i) writeFile(QString("%1/C/%2.mp3").arg(music).arg(i * 35), "x");
+    for (int i = 0; i < 70000; ++i) lines << QString("%1/C/%2.mp3").arg(music).arg(i) << QString("../music/C/%1.mp3").arg(i);
+    QStringList expected;
+    for (const QString& line : lines) {
+        const QString path = line.startsWith('/') ? line : folder() + "/" + line;
+        struct stat st {};
+        if (!(::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)))
+            expected << "frmMain.ReportMissingLines - " + folder() + "/list.m3u: not found: " + line;
+    }
+    out.SelectedFolder = folder();
+    out.OpenPlaylistFile("list");
+    for (const QString& line : lines) out.AddTrackLine(line);
+    out.ReportMissingLines();
+    EXPECT_EQ(reporter.log, expected);
+    EXPECT_EQ(expected.size(), 12 + 2 * (70000 - 2000));
+    ASSERT_EQ(reporter.rows.size(), 1);
+    EXPECT_EQ(reporter.rows.first().result, QString("%1 lines name no file on this computer").arg(expected.size()));
+}
+
 TEST_F(Output, CopiesFollowTheOrderTheyWereAskedInAndStartAfreshEachRun) {
     QDir().mkpath(folder());
     out.SelectedFolder = folder();
