@@ -4,6 +4,7 @@
 // change: a fit costs the same however many rows there are, and takes every
 // row into account.
 
+#include <QHash>
 #include <QTableWidget>
 #include <vector>
 
@@ -34,10 +35,13 @@ private:
     void rowsRemoved(int first, int last);
     void measurePending() const;
     void remeasureAll() const;
+    int cellWidth(int row, int column) const;
 
     // The width each cell asked for when last measured, by column and row.
     mutable std::vector<std::vector<int>> widths_;
     mutable std::vector<int> widest_;
+    // Widths of plain cells by text and font, by column.
+    mutable std::vector<QHash<QString, int>> widthOfText_;
     // Rows changed since the last measurement, in the order they changed; a
     // row may appear more than once.
     mutable std::vector<int> pending_;
