@@ -987,8 +987,6 @@ void ReadAlbumRunRows(DAODatabase& CATdatabase, const QList<int>& AlbumIDs) {
 
 QString AlbumArtistsStatement() { return AlbumArtistsSql(); }
 
-QString AlbumRecordStatement() { return AlbumSql(); }
-
 QStringList AlbumRunWalkStatements(bool Headings) {
     QStringList statements = {AlbumSql(), AlbumImageSql(), AlbumTracksSql(), AlbumFolderSql(), AlbumTrackPathsSql()};
     if (Headings)

@@ -188,5 +188,3 @@ QStringList AlbumRunStatements();
 QStringList AlbumRunWalkStatements(bool Headings);
 // The statement of GetAlbumArtists.
 QString AlbumArtistsStatement();
-// The statement of the album's record in LoadAlbum.
-QString AlbumRecordStatement();

@@ -53,9 +53,8 @@ QString TakeSelectionWarning(THostSelection& selection) {
 TActionCounts CountActions(DAODatabase& db, const THostSelection& selection) {
     db.ForgetTablesIfChanged();
     // Each count needs other columns of the same table; read apart, the
-    // second would read the table again, whole. So would the album runs,
-    // which read every column of the albums' records.
-    db.LoadTablesFor(CountStatements() << AlbumRecordStatement());
+    // second would read the table again, whole.
+    db.LoadTablesFor(CountStatements());
     TActionCounts c;
     if (selection.SelectedType == QLatin1String("Playlist"))
         c[TAction::SelectedPlaylists] = CountSelectedPlaylists(db, selection.SelectionList);
