@@ -206,11 +206,16 @@ bool TRunLoader::loadTrackFully(int TrackID, QString& AudioFilename) {
     return true;
 }
 
-bool TRunLoader::ListAlbumTracks(int AlbumID, QList<int>& TrackIDs) {
+// The album's listing with its paths (and headings), kept for its tracks.
+bool TRunLoader::readListing(int AlbumID, QList<int>& TrackIDs) {
     pathsAlbumID_ = AlbumID;
     pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, TrackIDs, paths_, folders_, readsHeadings_ ? &headings_ : nullptr,
                                      &listedFolder_);
-    if (pathsRead_)
+    return pathsRead_;
+}
+
+bool TRunLoader::ListAlbumTracks(int AlbumID, QList<int>& TrackIDs) {
+    if (readListing(AlbumID, TrackIDs))
         return true;
     std::unique_ptr<DAORecordset> tracks;
     if (!OpenAlbumTracks(db_, tracks, AlbumID))
@@ -229,9 +234,7 @@ bool TRunLoader::LoadTrackPath(int AlbumID, int TrackID, QString& AudioFilename)
     }
     if (AlbumID != pathsAlbumID_) {
         QList<int> tracks;
-        pathsAlbumID_ = AlbumID;
-        pathsRead_ = ReadAlbumTrackPaths(db_, AlbumID, tracks, paths_, folders_, readsHeadings_ ? &headings_ : nullptr,
-                                         &listedFolder_);
+        readListing(AlbumID, tracks);
     }
     const auto found = pathsRead_ ? paths_.constFind(TrackID) : paths_.constEnd();
     if (found == paths_.constEnd())

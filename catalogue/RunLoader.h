@@ -88,6 +88,7 @@ private:
     std::optional<bool> takeAlbumAhead(int AlbumID, TAlbumItem& Album);
 
     bool loadTrackFully(int TrackID, QString& AudioFilename);
+    bool readListing(int AlbumID, QList<int>& TrackIDs);
     QStringList walkStatements(const QStringList& alsoUsed) const;
     void probeLookupsAside(int AlbumID);
     bool albumLookupsRun(int AlbumID);

@@ -260,20 +260,11 @@ bool TRunTrackDetails::namesRead() {
     return names_ == Names::Read;
 }
 
-// Each track's artist text, joined from its artists' names and roles in the
-// order of their links; only tracks with artists have one. The links come
-// track by track; should a track's links not follow each other, the album is
-// read by ReadAlbumTrackDetails.
-bool TRunTrackDetails::readTrackArtists(int AlbumID, const QHash<int, TTrackHeading>& Headings,
-                                        QHash<int, QString>& artists) {
-    if (!namesRead())
-        return false;
-    if (allLinks_) {
-        for (auto heading = Headings.cbegin(); heading != Headings.cend(); ++heading)
-            if (const std::span<const Link> links = trackLinks_.Of(heading.key()); !links.empty())
-                artists.insert(heading.key(), joinLinks(links));
-        return true;
-    }
+// Each track's artist text from the album's own links statement, joined
+// from its artists' names and roles in the order of their links; only tracks
+// with artists have one. The links come track by track; should a track's
+// links not follow each other, the album is read by ReadAlbumTrackDetails.
+bool TRunTrackDetails::readTrackArtists(int AlbumID, QHash<int, QString>& artists) {
     std::unique_ptr<DAORecordset> rows;
     try {
         rows = db_.OpenRecordset(AlbumTrackArtistLinksSql(), dbOpenDynaset, {DAOValue::fromInteger(AlbumID)});
@@ -305,6 +296,16 @@ bool TRunTrackDetails::readTrackArtists(int AlbumID, const QHash<int, TTrackHead
     return true;
 }
 
+// The track's artist text, or the album's when the track has no artists.
+QString TRunTrackDetails::trackArtist(int TrackID, const QHash<int, QString>& albumTrackArtists,
+                                      const QString& albumArtist) const {
+    if (allLinks_) {
+        const std::span<const Link> links = trackLinks_.Of(TrackID);
+        return links.empty() ? albumArtist : joinLinks(links);
+    }
+    return albumTrackArtists.value(TrackID, albumArtist);
+}
+
 // GetAlbumArtists from the album's links and the names read for the run.
 QString TRunTrackDetails::albumArtists(int AlbumID) {
     if (allLinks_) {
@@ -328,8 +329,8 @@ QString TRunTrackDetails::albumArtists(int AlbumID) {
 bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHeading>& Headings,
                             QHash<int, TTrackDetails>& Details) {
     const int AlbumID = Album.AlbumID();
-    QHash<int, QString> artists;
-    if (!readTrackArtists(AlbumID, Headings, artists))
+    QHash<int, QString> artists;  // read per album when the run's links cannot stand for it
+    if (!namesRead() || (!allLinks_ && !readTrackArtists(AlbumID, artists)))
         return ReadAlbumTrackDetails(db_, AlbumID, Details);
     const QString albumArtist = albumArtists(AlbumID);
     Details.clear();
@@ -344,8 +345,7 @@ bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHead
         d.Album = Album.Title();
         d.Genre = Album.Genre();
         d.AlbumArtist = albumArtist;
-        const auto artist = artists.constFind(d.TrackID);
-        d.Artist = artist == artists.constEnd() ? albumArtist : *artist;
+        d.Artist = trackArtist(d.TrackID, artists, albumArtist);
         Details.insert(d.TrackID, d);
     }
     return true;

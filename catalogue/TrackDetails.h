@@ -77,7 +77,8 @@ private:
     bool namesRead();
     bool tracksKeyedOnce();
     bool readAllLinks();
-    bool readTrackArtists(int AlbumID, const QHash<int, TTrackHeading>& Headings, QHash<int, QString>& artists);
+    bool readTrackArtists(int AlbumID, QHash<int, QString>& artists);
+    QString trackArtist(int TrackID, const QHash<int, QString>& albumTrackArtists, const QString& albumArtist) const;
     QString albumArtists(int AlbumID);
     bool addLink(const DAOValue& person, const DAOValue& role, std::vector<Link>& links) const;
     static QString joinLinks(std::span<const Link> links);

@@ -7,14 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <cassert>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -394,18 +393,18 @@ bool ReadAlbumTrackPaths(DAODatabase& CATdatabase, int AlbumID, QList<int>& Trac
     TListedFolder folder;
     enum Column { ID, FolderText, Filename, Title, Length, Index };
     const auto addRow = [&](const std::vector<DAOValue>& row) {
-        const DAOValue& folderText = row[FolderText];
-        if (!folderText.isNull()) {
-            folder.agreed = folder.agreed && (!folder.named || folderText.toText() == folder.text);
+        const QString folderText = row[FolderText].toText();
+        if (!row[FolderText].isNull()) {
+            folder.agreed = folder.agreed && (!folder.named || folderText == folder.text);
             if (!folder.named)
-                folder.text = folderText.toText();
+                folder.text = folderText;
             folder.named = true;
         }
         const int id = row[ID].toInt();
         if (paths.contains(id))
             return;  // the track's first audio file link counts, as LoadTrack takes it
         ids << id;
-        paths.insert(id, CombineAudioPath(Folders.AudioFolder, folderText.toText(), row[Filename].toText()));
+        paths.insert(id, CombineAudioPath(Folders.AudioFolder, folderText, row[Filename].toText()));
         if (!Headings)
             return;
         TTrackHeading& heading = headings[id];

@@ -587,18 +587,6 @@ QStringList DAODatabase::TablesKeyedBy(const QString& column) const {
     return tables;
 }
 
-std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
-                                                         const QList<DAOValue>& parameters) {
-    try {
-        auto rs = openRecordset(sql, parameters);
-        d_->lastError.clear();
-        return rs;
-    } catch (const DAOException& e) {
-        d_->lastError = e.message();
-        throw;
-    }
-}
-
 QStringList DAODatabase::TableFailures() const {
     QStringList reasons;
     for (const auto& [table, reason] : d_->unreadable) reasons << reason;
@@ -610,6 +598,18 @@ QString DAODatabase::LastError() const { return d_->lastError; }
 void DAODatabase::runStatement(const QString& sql, const QList<DAOValue>& parameters,
                                const std::function<void(const QStringList&)>& started,
                                const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow) {
+    try {
+        stepStatement(sql, parameters, started, onRow);
+        d_->lastError.clear();
+    } catch (const DAOException& e) {
+        d_->lastError = e.message();
+        throw;
+    }
+}
+
+void DAODatabase::stepStatement(const QString& sql, const QList<DAOValue>& parameters,
+                                const std::function<void(const QStringList&)>& started,
+                                const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow) {
     if (!d_->db) throw DAOException("The database is closed.");
     const auto prepare = [&](const QString& sql, Statement& stmt) {
         const QByteArray translated = TranslateJetSql(sql).toUtf8();
@@ -651,7 +651,8 @@ void DAODatabase::runStatement(const QString& sql, const QList<DAOValue>& parame
         throw DAOException("The statement failed (" + QString::fromUtf8(sqlite3_errmsg(d_->db)) + "): " + sql);
 }
 
-std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, const QList<DAOValue>& parameters) {
+std::unique_ptr<DAORecordset> DAODatabase::OpenRecordset(const QString& sql, int /*type*/,
+                                                         const QList<DAOValue>& parameters) {
     std::unique_ptr<DAORecordset> rs(new DAORecordset());
     runStatement(
         sql, parameters, [&](const QStringList& names) { rs->names_ = names; },
@@ -668,18 +669,12 @@ std::unique_ptr<DAORecordset> DAODatabase::openRecordset(const QString& sql, con
 void DAODatabase::ForEachRow(const QString& sql, const QList<DAOValue>& parameters,
                              const std::function<void(const std::vector<DAOValue>&)>& onRow) {
     std::vector<DAOValue> row;
-    try {
-        runStatement(
-            sql, parameters, [&](const QStringList& names) { row.resize(size_t(names.size())); },
-            [&](sqlite3_stmt* stmt, const std::vector<bool>& dateColumns) {
-                for (size_t i = 0; i < row.size(); ++i) row[i] = columnValue(stmt, int(i), dateColumns[i]);
-                onRow(row);
-            });
-        d_->lastError.clear();
-    } catch (const DAOException& e) {
-        d_->lastError = e.message();
-        throw;
-    }
+    runStatement(
+        sql, parameters, [&](const QStringList& names) { row.resize(size_t(names.size())); },
+        [&](sqlite3_stmt* stmt, const std::vector<bool>& dateColumns) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = columnValue(stmt, int(i), dateColumns[i]);
+            onRow(row);
+        });
 }
 
 // ---- engine ------------------------------------------------------------------

@@ -169,12 +169,15 @@ private:
     void loadTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead = nullptr);
     void readTable(const QString& name, const QStringList& columns, JetTableReadAhead* ahead);
     void indexLookupKeys(const QString& table, const std::vector<JetColumn>& columns);
-    std::unique_ptr<DAORecordset> openRecordset(const QString& sql, const QList<DAOValue>& parameters);
-    // Prepares the statement (once), binds the parameters and steps through
-    // its rows; `started` is given the columns' names first.
+    // stepStatement, keeping why it failed for LastError (cleared when it ran).
     void runStatement(const QString& sql, const QList<DAOValue>& parameters,
                       const std::function<void(const QStringList&)>& started,
                       const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow);
+    // Prepares the statement (once), binds the parameters and steps through
+    // its rows; `started` is given the columns' names first.
+    void stepStatement(const QString& sql, const QList<DAOValue>& parameters,
+                       const std::function<void(const QStringList&)>& started,
+                       const std::function<void(sqlite3_stmt*, const std::vector<bool>&)>& onRow);
     // What the statement reads, as SQLite says; throws when it cannot run.
     StatementReads readsOf(const QString& sql, const QByteArray& translated);
     // What the statements read together; one that cannot run adds nothing.

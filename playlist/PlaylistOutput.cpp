@@ -13,11 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <algorithm>
+#include <cassert>
 #include <thread>
 #include <vector>
-#include <cassert>
+
+#include <sys/stat.h>
 
 namespace {
 

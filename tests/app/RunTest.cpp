@@ -358,6 +358,8 @@ TEST(ResultGrid, ColumnHintsAreQtsMeasureKeptAsRowsArrive) {
             expectSame("while rows arrive");
     }
     expectSame("after 300 rows");
+    fill(grid.rowCount(), "audio", "result 1 ", "/music/", true);  // a text met before, now in bold
+    expectSame("a text again in another font");
     grid.item(4, 1)->setText(QString("the widest text of all ").repeated(6));
     expectSame("a cell grew");
     grid.item(4, 1)->setText("short");
