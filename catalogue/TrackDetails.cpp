@@ -186,12 +186,11 @@ bool TRunTrackDetails::addLink(const DAOValue& person, const DAOValue& role, std
 QString TRunTrackDetails::joinLinks(std::span<const Link> links) {
     if (links.size() == 1 && (!links.front().role || links.front().role->isEmpty()))
         return *links.front().name;
-    QStringList names, roles;
-    for (const Link& link : links) {
-        names << *link.name;
-        roles << (link.role ? *link.role : QString());
-    }
-    return JoinArtistsByRoles(names, roles, kSeparators);
+    static const QString noRole;
+    return JoinArtistsByRoles(
+        qsizetype(links.size()), [links](qsizetype i) -> const QString& { return *links[size_t(i)].name; },
+        [links](qsizetype i) -> const QString& { return links[size_t(i)].role ? *links[size_t(i)].role : noRole; },
+        kSeparators);
 }
 
 // The links of every key of a link table, as addLink takes them, kept in

@@ -568,44 +568,9 @@ QString JoinNameList(const QStringList& Names, const QString& Separators) {
 
 QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, const QString& Separators,
                            QString* FirstArtist) {
-    const QStringView s1 = QStringView(Separators).mid(0, 1), s2 = QStringView(Separators).mid(1, 1);
-    const qsizetype count = Names.size();
-    QString result;
-    // Appended piece by piece: a run joins the artists of every track.
-    const auto append = [&result](QStringView before, QStringView separator, const QString& name) {
-        result += before;
-        result += separator;
-        result += u' ';
-        result += name;
-    };
-    qsizetype j = 0;
-    while (j < count) {
-        if (Roles[j].isEmpty()) {
-            if (j == 0 && FirstArtist)
-                *FirstArtist = Names[j];
-            else if (j == 0)
-                result = Names[j];
-            else if (j == count - 1)
-                append(u" ", s2, Names[j]);
-            else
-                append(QStringView(), s1, Names[j]);
-            ++j;
-            continue;
-        }
-        qsizetype n = 1;
-        while (j + n < count && Roles[j + n] == Roles[j]) ++n;
-        for (qsizetype k = 1; k <= n; ++k) {
-            const QString& name = Names[j + k - 1];
-            if (k == 1)
-                append(u" ", Roles[j], name);
-            else if (k == n)
-                append(u" ", s2, name);
-            else
-                append(QStringView(), s1, name);
-        }
-        j += n;
-    }
-    return result;
+    return JoinArtistsByRoles(
+        Names.size(), [&Names](qsizetype i) -> const QString& { return Names[i]; },
+        [&Roles](qsizetype i) -> const QString& { return Roles[i]; }, Separators, FirstArtist);
 }
 
 QString GetComposer(DAODatabase& CATdatabase, int TrackID) {

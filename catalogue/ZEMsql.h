@@ -117,6 +117,50 @@ QString GetAlbumArtistsBySeparator(DAODatabase& CATdatabase, int AlbumID, const 
 QString JoinArtistsByRoles(const QStringList& Names, const QStringList& Roles, const QString& Separators,
                            QString* FirstArtist = nullptr);
 
+// The same for `count` rows whose name and role `nameAt(i)` and `roleAt(i)`
+// give, without lists of them: a run joins the artists of every track.
+template <class NameAt, class RoleAt>
+QString JoinArtistsByRoles(qsizetype count, NameAt nameAt, RoleAt roleAt, const QString& Separators,
+                           QString* FirstArtist = nullptr) {
+    const QStringView s1 = QStringView(Separators).mid(0, 1), s2 = QStringView(Separators).mid(1, 1);
+    QString result;
+    const auto append = [&result](QStringView before, QStringView separator, const QString& name) {
+        result += before;
+        result += separator;
+        result += u' ';
+        result += name;
+    };
+    qsizetype j = 0;
+    while (j < count) {
+        const QString& role = roleAt(j);
+        if (role.isEmpty()) {
+            if (j == 0 && FirstArtist)
+                *FirstArtist = nameAt(j);
+            else if (j == 0)
+                result = nameAt(j);
+            else if (j == count - 1)
+                append(u" ", s2, nameAt(j));
+            else
+                append(QStringView(), s1, nameAt(j));
+            ++j;
+            continue;
+        }
+        qsizetype n = 1;
+        while (j + n < count && roleAt(j + n) == role) ++n;
+        for (qsizetype k = 1; k <= n; ++k) {
+            const QString& name = nameAt(j + k - 1);
+            if (k == 1)
+                append(u" ", role, name);
+            else if (k == n)
+                append(u" ", s2, name);
+            else
+                append(QStringView(), s1, name);
+        }
+        j += n;
+    }
+    return result;
+}
+
 // Albums and pictures. False only when the album statement cannot be run
 // (the record is then unchanged); failures after that raise, except those of
 // the picture step, which end in ErrorMsg.
