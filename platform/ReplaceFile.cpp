@@ -290,3 +290,12 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
         error = systemError(code);
     return code == 0;
 }
+
+bool AddFileName(const QString& existing, const QString& newName) {
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+}
+
+bool HasOtherNames(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}

@@ -40,3 +40,11 @@ bool ReadFileContents(const QString& path, QByteArray& bytes, QString& error);
 // blocking: a FIFO, a device or a folder is refused, never waited on or read
 // without end. False with the reason otherwise.
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error);
+
+// Gives an existing file a second name (a hard link). False, with nothing
+// changed, where that cannot be done: the name is taken, the names lie on two
+// file systems, or the file system has no links.
+bool AddFileName(const QString& existing, const QString& newName);
+
+// Whether the file has other names (hard links) beside this one.
+bool HasOtherNames(const QString& path);

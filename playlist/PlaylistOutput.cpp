@@ -263,13 +263,25 @@ QString TPlaylistOutput::writeCover() {
     for (const TPlaylistEntry& entry : std::as_const(Entries))
         if (entry.AlbumID != coverAlbum_)
             return QString();
+    const QString cover = CoverFileName(M3UFileName, coverSource_);
+    // On the picture copy's file system the cover is a second name of the
+    // copy, and nothing is written; the picture step never writes over a
+    // copy that has one.
+    if (!AddFileName(coverSource_, cover) && !copyCover(cover))
+        return QString();
+    // Beside the playlist its bare name is the relative path in every form but full paths.
+    const TPlaylistPaths paths(Choices, Choices.PathStyle != TPathStyle::FullPaths);
+    return paths.LineFor(cover, playlistFolder_).text;
+}
+
+// Whether the cover holds the picture once its bytes are copied, or held them already.
+bool TPlaylistOutput::copyCover(const QString& cover) {
     QByteArray picture;
     QString error;
-    const QString cover = CoverFileName(M3UFileName, coverSource_);
     if (!ReadFileContents(coverSource_, picture, error)) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read cover ") + coverSource_ + QStringLiteral(": ") + error, QString());
-        return QString();
+        return false;
     }
     // A file of that name holding another picture (or anything else) is the
     // user's: it is neither replaced nor named as the cover.
@@ -278,16 +290,14 @@ QString TPlaylistOutput::writeCover() {
     if (QFileInfo::exists(cover) && (!ReadFileContents(cover, existing, ignored) || existing != picture)) {
         reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("Cover not written; another file has its name"),
                                cover);
-        return QString();
+        return false;
     }
     if (existing.isEmpty() && !ReplaceFileContents(cover, picture, error)) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to write cover ") + cover + QStringLiteral(": ") + error, QString());
-        return QString();
+        return false;
     }
-    // Beside the playlist its bare name is the relative path in every form but full paths.
-    const TPlaylistPaths paths(Choices, Choices.PathStyle != TPathStyle::FullPaths);
-    return paths.LineFor(cover, playlistFolder_).text;
+    return true;
 }
 
 QByteArray TPlaylistOutput::EncodedFile(TOutputEncoding encoding) const {

@@ -107,6 +107,7 @@ private:
     void clearLines();
     void addEntry(const TPlaylistEntry& entry);
     QString writeCover();
+    bool copyCover(const QString& cover);
     void finishCopies();
     bool hostLineNamesNoFile(const QString& line);
     TFileBytes plainFileBytes(TOutputEncoding encoding) const;

@@ -2,6 +2,7 @@
 // compressed or external, copied to the temporary folder and measured.
 #include "catalogue/RunLoader.h"
 #include "catalogue/ZEMsql.h"
+#include "platform/ReplaceFile.h"
 #include "tests/dao/JetTestSupport.h"
 
 #include <QBuffer>
@@ -370,6 +371,37 @@ TEST_F(AlbumLoading, ACopyReplacesAnOlderOne) {
     writeFile(copyName(StoredPng, "png"), QByteArray(5000, 'x'));
     const TAlbumItem a = load(StoredPng);
     EXPECT_TRUE(contents(a.ImageFn()) == pictures_.png);
+}
+
+// A playlist's cover may be a second name of an older copy: the copy is
+// renewed, the cover keeps its bytes. A copy that holds the picture already
+// stays the cover's other name.
+TEST_F(AlbumLoading, ACopyWithAnotherNameIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        int album;
+        const char* extension;
+        QByteArray before;
+        QByteArray picture;
+        bool staysLinked;
+    };
+    const Case cases[] = {
+        {"stored, changed", StoredPng, "png", QByteArray(5000, 'x'), pictures_.png, false},
+        {"stored, unchanged", StoredPng, "png", pictures_.png, pictures_.png, true},
+        {"external", ExternalAbsolute, "png", QByteArray(5000, 'x'), pictures_.png, false},
+    };
+    for (const Case& c : cases) {
+        const QString copy = copyName(c.album, c.extension);
+        const QString cover = dir_.path() + "/cover." + c.extension;
+        QFile::remove(copy);
+        QFile::remove(cover);
+        writeFile(copy, c.before);
+        ASSERT_TRUE(AddFileName(copy, cover));
+        const TAlbumItem a = load(c.album);
+        EXPECT_TRUE(contents(a.ImageFn()) == c.picture) << c.what;
+        EXPECT_TRUE(contents(cover) == c.before) << c.what;
+        EXPECT_EQ(HasOtherNames(copy), c.staysLinked) << c.what;
+    }
 }
 
 TEST_F(AlbumLoading, UnknownAlbumRaisesAfterTheStatementOpened) {

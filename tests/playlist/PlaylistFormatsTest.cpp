@@ -449,34 +449,50 @@ TEST(PlaylistFormats, AppendingKeepsTheEntriesOfEveryFormat) {
     }
 }
 
-// The cover goes beside a one-album playlist under the playlist's own name.
+// The cover goes beside a one-album playlist under the playlist's own name,
+// from a picture on the playlist's file system (the cover is then a second
+// name of the picture's copy) or on another one (where /dev/shm is one), and
+// again over its own earlier cover.
 TEST(PlaylistFormats, TheAlbumCoverIsWrittenBesideThePlaylist) {
     Library lib;
-    writeFile(lib.dir.path() + "/AlbumImage(7).jpg", "JPEG");
-    for (TPlaylistFormat format : {TPlaylistFormat::ExtM3u, TPlaylistFormat::Xspf}) {
-        TPlaylistChoices c;
-        c.Format = format;
-        c.PathStyle = TPathStyle::RelativeToPlaylist;
-        c.ByteOrderMark = false;
-        RecordingReporter reporter;
-        TPlaylistOutput out(reporter);
-        out.Choices = c;
-        out.SelectedFolder = lib.out();
-        out.OpenPlaylistFile("One album");
-        out.SetAlbumCover(7, lib.dir.path() + "/AlbumImage(7).jpg");
-        for (int i = 0; i < kTracks.size(); ++i) {
-            const TTrackDetails d = detailsOf(kTracks[i], i);
-            out.AddTrack(lib.path(kTracks[i]), false, &d);
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/zemlisto-test-XXXXXX"));
+    QStringList pictureFolders = {lib.dir.path()};
+    if (elsewhere.isValid())
+        pictureFolders << elsewhere.path();
+    for (const QString& folder : pictureFolders) {
+        const QString picture = folder + "/AlbumImage(7).jpg";
+        writeFile(picture, "JPEG");
+        for (TPlaylistFormat format : {TPlaylistFormat::ExtM3u, TPlaylistFormat::Xspf}) {
+            for (int run = 1; run <= 2; ++run) {
+                const std::string what = (folder + " " + FormatName(format) + " run " + QString::number(run)).toStdString();
+                TPlaylistChoices c;
+                c.Format = format;
+                c.PathStyle = TPathStyle::RelativeToPlaylist;
+                c.ByteOrderMark = false;
+                RecordingReporter reporter;
+                TPlaylistOutput out(reporter);
+                out.Choices = c;
+                out.SelectedFolder = lib.out();
+                out.OpenPlaylistFile("One album");
+                out.SetAlbumCover(7, picture);
+                for (int i = 0; i < kTracks.size(); ++i) {
+                    const TTrackDetails d = detailsOf(kTracks[i], i);
+                    out.AddTrack(lib.path(kTracks[i]), false, &d);
+                }
+                out.SavePlaylistFile();
+                EXPECT_TRUE(reporter.rows.isEmpty()) << what;
+                EXPECT_EQ(readFile(lib.out() + "/One album.jpg"), "JPEG") << what;
+                const TotemPlaylist read = ReadWithTotem(out.M3UFileName.toStdString());
+                ASSERT_FALSE(read.entries.empty()) << what;
+                if (format == TPlaylistFormat::Xspf) {
+                    EXPECT_EQ(read.entries[0].field("image-url"), "One%20album.jpg") << what;
+                } else {
+                    EXPECT_TRUE(readFile(out.M3UFileName).contains("#EXTALBUMARTURL:One album.jpg\r\n")) << what;
+                }
+                QFile::remove(out.M3UFileName);
+            }
         }
-        out.SavePlaylistFile();
-        EXPECT_EQ(readFile(lib.out() + "/One album.jpg"), "JPEG");
-        const TotemPlaylist read = ReadWithTotem(out.M3UFileName.toStdString());
-        ASSERT_FALSE(read.entries.empty());
-        if (format == TPlaylistFormat::Xspf) {
-            EXPECT_EQ(read.entries[0].field("image-url"), "One%20album.jpg");
-        } else {
-            EXPECT_TRUE(readFile(out.M3UFileName).contains("#EXTALBUMARTURL:One album.jpg\r\n"));
-        }
+        QFile::remove(lib.out() + "/One album.jpg");
     }
     // A file of the cover's name that holds something else is the user's.
     writeFile(lib.out() + "/Mine.jpg", "MY OWN");
