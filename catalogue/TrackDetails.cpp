@@ -345,7 +345,7 @@ bool TRunTrackDetails::Read(const TAlbumItem& Album, const QHash<int, TTrackHead
         d.Genre = Album.Genre();
         d.AlbumArtist = albumArtist;
         d.Artist = trackArtist(d.TrackID, artists, albumArtist);
-        Details.insert(d.TrackID, d);
+        Details.insert(d.TrackID, std::move(d));
     }
     return true;
 }

@@ -197,10 +197,10 @@ void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QStr
 void TPlaylistOutput::AddTrackLine(const QString& line) {
     TPlaylistEntry entry;
     entry.Line = line;
-    addEntry(entry);
+    addEntry(std::move(entry));
 }
 
-void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
+void TPlaylistOutput::addEntry(TPlaylistEntry entry) {
     if (!foldedLines_.insert(TrackList, entry.Line, TrackList.size())) {
         ++DuplicateTracks;
         return;
@@ -208,7 +208,7 @@ void TPlaylistOutput::addEntry(const TPlaylistEntry& entry) {
     TrackList.append(entry.Line);
     // A whole catalogue's entries would double the memory of its lines.
     if (KeepsEntries())
-        Entries.append(entry);
+        Entries.append(std::move(entry));
     assert(Entries.size() == (KeepsEntries() ? TrackList.size() : 0));
     ++TracksAdded;
 }
@@ -236,7 +236,7 @@ bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const T
         entry.AlbumArtist = details->AlbumArtist;
         entry.Genre = details->Genre;
     }
-    addEntry(entry);
+    addEntry(std::move(entry));
     return paths.CopiesAudio();
 }
 

@@ -105,7 +105,7 @@ public:
 
 private:
     void clearLines();
-    void addEntry(const TPlaylistEntry& entry);
+    void addEntry(TPlaylistEntry entry);
     QString writeCover();
     bool copyCover(const QString& cover);
     void finishCopies();
