@@ -338,11 +338,13 @@ for n in $sizes; do
         [ "$f" = m3u ] && [ -n "$plain" ] && continue
         find "$audio" -type f \( -name '*.m3u' -o -name '*.m3u8' -o -name '*.pls' -o -name '*.xspf' \) -delete
         # Its playlists and covers go beside the albums' audio files: they are
-        # removed afterwards, so no later run copies or reads them.
+        # removed afterwards, so no later run copies or reads them. A cover
+        # may be a second name of an older picture copy: its change time, not
+        # its modification time, tells it is new.
         touch "$work/format-marker"
         run_once "2-$f" "$db" "$audio" "$work/run-2-$f.out"
         t=$last_time; kb=$last_kb
-        find "$audio" -type f -newer "$work/format-marker" \( -name '*.xspf' -o -name '*.pls' -o -name '*.m3u8' \
+        find "$audio" -type f -cnewer "$work/format-marker" \( -name '*.xspf' -o -name '*.pls' -o -name '*.m3u8' \
             -o -name '*.jpg' -o -name '*.png' -o -name '*.gif' -o -name '*.bmp' \) -delete
         if [ "$f" = m3u ]; then
             plain=$t
