@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 // ---- selection queries ---------------------------------------------------
@@ -124,6 +125,9 @@ QString JoinArtistsByRoles(qsizetype count, NameAt nameAt, RoleAt roleAt, const 
                            QString* FirstArtist = nullptr) {
     const QStringView s1 = QStringView(Separators).mid(0, 1), s2 = QStringView(Separators).mid(1, 1);
     QString result;
+    qsizetype size = 0;  // at most; each name is written with its role or a separator and two spaces
+    for (qsizetype i = 0; i < count; ++i) size += nameAt(i).size() + std::max<qsizetype>(roleAt(i).size(), 1) + 2;
+    result.reserve(size);
     const auto append = [&result](QStringView before, QStringView separator, const QString& name) {
         result += before;
         result += separator;
@@ -137,7 +141,7 @@ QString JoinArtistsByRoles(qsizetype count, NameAt nameAt, RoleAt roleAt, const 
             if (j == 0 && FirstArtist)
                 *FirstArtist = nameAt(j);
             else if (j == 0)
-                result = nameAt(j);
+                result += nameAt(j);
             else if (j == count - 1)
                 append(u" ", s2, nameAt(j));
             else
