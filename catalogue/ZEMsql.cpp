@@ -688,24 +688,18 @@ bool IsExistingFile(const QString& path) {
     return !platform::isWindowsFormPath(path) && QFileInfo(path).isFile();
 }
 
-// A copy with another name (a run links a playlist's cover to it) is never
-// written over, so the other name keeps its bytes: it is removed first,
-// unless it holds the bytes `unchanged` gives already.
-void SetAsideLinkedCopy(const QString& copyName, const QByteArray* unchanged = nullptr) {
-    if (!HasOtherNames(copyName))
-        return;
-    QByteArray held;
-    QString ignored;
-    if (unchanged && ReadFileContents(copyName, held, ignored) && held == *unchanged)
-        return;
-    QFile::remove(copyName);
-}
-
 // A copy left by an earlier run that already holds these bytes is kept as it
 // is; writing it again would only make the file system flush and free it.
+// A copy with another name (a run links a playlist's cover to it) is never
+// written over, so the other name keeps its bytes: it is written anew.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    SetAsideLinkedCopy(path, &bytes);
     QString error;
+    if (HasOtherNames(path)) {
+        QByteArray held;
+        if (ReadFileContents(path, held, error) && held == bytes)
+            return true;
+        QFile::remove(path);
+    }
     return ReplaceFileContents(path, bytes, error);
 }
 
@@ -729,7 +723,9 @@ bool CopyExternalPicture(const TAlbumPicture& picture, TAlbumItem& album) {
         album.SetErrorMsg(QStringLiteral("Image \"") + picture.source + QStringLiteral("\" not found"));
         return false;
     }
-    SetAsideLinkedCopy(picture.copyName);
+    // The copy is made over an older one in place: one with another name goes first.
+    if (HasOtherNames(picture.copyName))
+        QFile::remove(picture.copyName);
     ShellCopyToFolder(picture.source, picture.copyName);
     return MeasureCopy(picture.copyName, album);
 }
