@@ -132,16 +132,36 @@ void TCataloguePlaylists::read() {
     loaded_ = true;
 }
 
+namespace {
+
+// A path with a line break or NUL cannot stand as one line of an export:
+// it would become lines of its own.
+bool fitsOneLine(const QByteArray& line) {
+    const QByteArrayView path(line.constData(), line.size() - 2);
+    return !path.contains('\r') && !path.contains('\n') && !path.contains('\0');
+}
+
+}  // namespace
+
 QByteArray TCataloguePlaylists::ExportText(int PlaylistID) const {
     QByteArray text("\xEF\xBB\xBF");
     const auto tracks = playlistTracks_.constFind(PlaylistID);
     if (tracks == playlistTracks_.constEnd())
         return text;
-    for (const int track : *tracks)
-        text += trackLines_.value(track);
+    for (const int track : *tracks) {
+        const QByteArray& line = trackLines_.value(track);
+        if (line.isEmpty())
+            continue;
+        if (fitsOneLine(line))
+            text += line;
+        else
+            qWarning("PlaylistID %d: TrackID %d left out of the export: its file name holds a line break", PlaylistID, track);
+    }
     return text;
 }
 
+// Each track's path as it stands, a line break in it included: the run
+// refuses such a line rather than split it.
 QStringList TCataloguePlaylists::Lines(int PlaylistID) const {
     QStringList lines;
     const auto tracks = playlistTracks_.constFind(PlaylistID);
@@ -149,12 +169,10 @@ QStringList TCataloguePlaylists::Lines(int PlaylistID) const {
         return lines;
     for (const int track : *tracks) {
         const QByteArray& text = trackLines_.value(track);
-        for (qsizetype at = 0; at < text.size();) {
-            const qsizetype end = text.indexOf("\r\n", at);
-            assert(end >= 0);  // every line ends with CR LF
-            lines << QString::fromUtf8(text.constData() + at, end - at);
-            at = end + 2;
-        }
+        if (text.isEmpty())
+            continue;
+        assert(text.endsWith("\r\n"));
+        lines << QString::fromUtf8(text.constData(), text.size() - 2);
     }
     return lines;
 }

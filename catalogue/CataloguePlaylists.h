@@ -22,9 +22,11 @@ public:
     // same one again at each later call: a file is tried once.
     void Load();
     bool Contains(int PlaylistID) const { return playlistTracks_.contains(PlaylistID); }
-    // The export of a playlist of the catalogue: a UTF-8 mark, then every line with CR LF.
+    // The export of a playlist of the catalogue: a UTF-8 mark, then every line
+    // with CR LF. A path with a line break or NUL is left out (with a warning).
     QByteArray ExportText(int PlaylistID) const;
-    // The same lines as text.
+    // The same lines as text, one for each track with an audio file, a path
+    // with a line break or NUL included as it stands.
     QStringList Lines(int PlaylistID) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/PartFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,23 +112,18 @@ bool holdsExactly(const QByteArray& targetName, const TFileBytes& bytes) {
 
 enum class NewFile { Written, Exists, Failed };
 
-// A file that does not exist yet holds no lines to lose: it is written in
-// place, and removed again when the write fails.
+// A file that does not exist yet is written under its part name and then
+// given its name, only while that is still free: a run killed half-way
+// leaves no half playlist under its name.
 NewFile writeNewFile(const QByteArray& targetName, const TFileBytes& bytes, QString& error) {
-    const int fd = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return NewFile::Exists;
-        error = systemError(errno);
-        return NewFile::Failed;
-    }
-    const bool written = writeAll(fd, bytes);
-    int code = written ? 0 : errno;
-    if (::close(fd) != 0 && written)
-        code = errno;
+    platform::TPartFile part(targetName, 0666);
+    int code = part.Fd() < 0 ? part.Error() : writeAll(part.Fd(), bytes) ? 0 : errno;
+    if (code == 0)
+        code = part.Commit(false);
+    if (code == EEXIST)
+        return NewFile::Exists;
     if (code == 0)
         return NewFile::Written;
-    ::unlink(targetName.constData());
     error = systemError(code);
     return NewFile::Failed;
 }
@@ -145,36 +142,18 @@ void keepOwner(int fd, const struct stat& old) {
 // costs the lines of the file being replaced.
 bool replaceExistingFile(const QByteArray& targetName, const struct stat& old, const TFileBytes& bytes,
                          QString& error) {
-    QByteArray buffer = targetName + ".XXXXXX";
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0) {
-        error = systemError(errno);
-        return false;
+    platform::TPartFile part(targetName, S_IRUSR | S_IWUSR);
+    int code = part.Fd() < 0 ? part.Error() : 0;
+    if (code == 0) {
+        keepOwner(part.Fd(), old);
+        if (::fchmod(part.Fd(), old.st_mode & 07777) != 0 || !writeAll(part.Fd(), bytes))
+            code = errno;
     }
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(buffer.constData());
+    if (code == 0)
+        code = part.Commit(true);
+    if (code != 0)
         error = systemError(code);
-        return false;
-    };
-    keepOwner(fd, old);
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail(errno);
-    if (!writeAll(fd, bytes))
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(buffer.constData());
-        error = systemError(code);
-        return false;
-    }
-    if (::rename(buffer.constData(), targetName.constData()) != 0) {
-        const int code = errno;
-        ::unlink(buffer.constData());
-        error = systemError(code);
-        return false;
-    }
-    return true;
+    return code == 0;
 }
 
 // A file with other names (hard links) is written in place, so every name

@@ -7,11 +7,12 @@
 
 #include <functional>
 
-// Replaces a file's contents through a temporary file beside it, keeping its
-// mode and, where the process may, its owner and group; the old contents
-// stay whole when writing fails. A new file is written in place (and removed
-// when that fails), and so is a file with other hard links; a file that
-// already holds the bytes is left as it is. A link is followed. Anything
+// Replaces a file's contents through a part file beside it (PartFile.h),
+// keeping its mode and, where the process may, its owner and group; the old
+// contents stay whole when writing fails or the process is killed. A new
+// file is made the same way, so it is whole or absent. A file with other
+// hard links is written in place; a file that already holds the bytes is
+// left as it is. A link is followed. Anything
 // that is not a regular file, and a file without write permission, is
 // refused. False with the reason otherwise.
 bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& error);

@@ -1,6 +1,7 @@
 #include "platform/ShellFileOps.h"
 
 #include "platform/PathForms.h"
+#include "platform/PartFile.h"
 #include "platform/SystemInfo.h"
 
 #include <QFile>
@@ -63,18 +64,6 @@ bool existsNoFollow(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-int copyInto(const fs::path& src, const fs::path& dest) {
-    std::error_code ec;
-    if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec))
-        return ShellResult::SameFile;
-    if (fs::is_directory(src, ec)) {
-        fs::copy(src, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        return codeForError(ec);
-    }
-    fs::copy_file(src, dest, fs::copy_options::overwrite_existing, ec);
-    return codeForError(ec);
-}
-
 bool copyContents(int in, int out) {
     for (;;) {
         const ssize_t n = ::sendfile(out, in, nullptr, 1 << 30);
@@ -85,37 +74,72 @@ bool copyContents(int in, int out) {
     }
 }
 
+// A regular file copied under its part name and then given the target's
+// name: a copy killed half-way never stands under the name as if it were
+// whole. Without `replace` the name must still be free at the end (EEXIST).
+// The copy gets the source's permissions. 0 or the system's error number.
+int copyThroughPart(int in, const struct stat& source, const fs::path& dest, bool replace) {
+    const mode_t mode = source.st_mode & 07777;
+    // When the creation mask leaves the permissions as they are, they are
+    // given at creation; otherwise the copy is made private and its mode set
+    // afterwards.
+    const bool modeAtCreation = (mode & 07000) == 0 && (mode & fileCreationMask()) == 0;
+    TPartFile part(QByteArray(dest.c_str()), modeAtCreation ? mode : mode_t(S_IRUSR | S_IWUSR));
+    if (part.Fd() < 0)
+        return part.Error();
+    if (!(modeAtCreation || ::fchmod(part.Fd(), mode) == 0) || !copyContents(in, part.Fd()))
+        return errno;
+    return part.Commit(replace);
+}
+
+// Opened without blocking: a FIFO is refused, never waited on. -1 when the
+// source is no regular file that can be opened.
+int openRegularSource(const fs::path& src, struct stat& st) {
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return -1;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return -1;
+    }
+    return in;
+}
+
+int copyInto(const fs::path& src, const fs::path& dest) {
+    std::error_code ec;
+    if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec))
+        return ShellResult::SameFile;
+    if (fs::is_directory(src, ec)) {
+        fs::copy(src, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        return codeForError(ec);
+    }
+    struct stat st {};
+    const int in = openRegularSource(src, st);
+    if (in < 0) {
+        fs::copy_file(src, dest, fs::copy_options::overwrite_existing, ec);  // tells why, as the shell would
+        return codeForError(ec);
+    }
+    const int code = copyThroughPart(in, st, dest, true);
+    ::close(in);
+    return codeForError(std::error_code(code, std::generic_category()));
+}
+
 // The common case of a run, kept to a few system calls: a regular file
 // copied to a name that is free in an existing folder. Anything else (a
 // missing source, a folder, a name already taken, a missing folder) is left
 // to the general path, which tells those apart.
 std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
-    // Without blocking: a FIFO is refused below, never waited on.
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    struct stat taken {};
+    if (::lstat(dest.c_str(), &taken) == 0)
+        return std::nullopt;
+    const int in = openRegularSource(src, st);
     if (in < 0)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return std::nullopt;
-    }
-    // The copy gets the source's permissions. When the creation mask leaves
-    // them as they are, they are given at creation; otherwise the copy is
-    // made private and its mode set afterwards.
-    const mode_t mode = st.st_mode & 07777;
-    const bool modeAtCreation = (mode & 07000) == 0 && (mode & fileCreationMask()) == 0;
-    const int out = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                           modeAtCreation ? mode : mode_t(S_IRUSR | S_IWUSR));
-    if (out < 0) {
-        ::close(in);
-        return std::nullopt;
-    }
-    int code = (modeAtCreation || ::fchmod(out, mode) == 0) && copyContents(in, out) ? 0 : errno;
-    if (::close(out) != 0 && code == 0)
-        code = errno;
+    const int code = copyThroughPart(in, st, dest, false);
     ::close(in);
-    if (code != 0)
-        ::unlink(dest.c_str());  // no half copy stays behind
+    if (code == EEXIST || code == ENOENT)
+        return std::nullopt;  // taken meanwhile, or no folder
     return codeForError(std::error_code(code, std::generic_category()));
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -31,6 +32,17 @@ bool keepsName(const QString& trackPath, const QString& name) {
 bool isRegularSource(const QString& trackPath) {
     return !platform::isWindowsFormPath(trackPath) && QDir::isAbsolutePath(trackPath) &&
            QFileInfo(trackPath).isFile();
+}
+
+// The shell's own texts for its codes, the system's for any other.
+QString copyFailureText(int code) {
+    switch (code) {
+    case platform::ShellResult::FileNotFound:
+    case platform::ShellResult::PathNotFound:
+    case platform::ShellResult::AccessDenied:
+    case platform::ShellResult::SameFile: return FileOpErrorText(code, false);
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 }  // namespace
@@ -94,6 +106,8 @@ void TAudioCopier::work() {
             notFound += outcome == Outcome::NotFound ? 1 : 0;
         }
         lock.lock();
+        std::move(batchFailures_.begin(), batchFailures_.end(), std::back_inserter(failures_));
+        batchFailures_.clear();
         copied_ += copied;
         notFound_ += notFound;
         copying_ = false;
@@ -108,13 +122,23 @@ void TAudioCopier::listFolder() {
         present_.insert(name.toCaseFolded());
 }
 
+TAudioCopier::Outcome TAudioCopier::failed(const QString& trackPath, const QString& reason) {
+    batchFailures_.push_back({trackPath, reason});
+    return Outcome::Failed;
+}
+
 // A copy under a name of its own (its ASCII form).
 TAudioCopier::Outcome TAudioCopier::copyUnderName(const QString& trackPath, const QString& name) {
     const QString target = folderPrefix_ + name;
-    const bool copied = !QFileInfo(target).isFile() && platform::shellCopy(trackPath, target) == platform::ShellResult::Ok;
-    if (copied || QFileInfo(target).isFile())
+    if (QFileInfo(target).isFile()) {
         present_.insert(name.toCaseFolded());
-    return copied ? Outcome::Copied : Outcome::NotCopied;
+        return Outcome::NotCopied;
+    }
+    const int result = platform::shellCopy(trackPath, target);
+    if (result != platform::ShellResult::Ok)
+        return failed(trackPath, copyFailureText(result));
+    present_.insert(name.toCaseFolded());
+    return Outcome::Copied;
 }
 
 TAudioCopier::Outcome TAudioCopier::copyOne(const QString& trackPath) {
@@ -135,21 +159,18 @@ TAudioCopier::Outcome TAudioCopier::copyOne(const QString& trackPath) {
     if (keepsName(trackPath, name)) {
         if (const std::optional<int> result = platform::shellCopyToFreeName(trackPath, folderPrefix_ + name)) {
             if (*result != platform::ShellResult::Ok)
-                return Outcome::NotCopied;
+                return failed(trackPath, copyFailureText(*result));
             present_.insert(key);
             return Outcome::Copied;
         }
     }
-    bool copied = false;
-    if (!QFileInfo(folderPrefix_ + name).isFile()) {
-        try {
-            copied = ShellCopyToFolder(trackPath, folderPrefix_).isEmpty();
-        } catch (const std::exception&) {
-            copied = false;
-        }
-        if (!copied)
-            return Outcome::NotCopied;
+    if (QFileInfo(folderPrefix_ + name).isFile()) {
+        present_.insert(key);
+        return Outcome::NotCopied;
     }
+    const int result = platform::shellCopy(trackPath, folderPrefix_);
+    if (result != platform::ShellResult::Ok)
+        return failed(trackPath, copyFailureText(result));
     present_.insert(key);
-    return copied ? Outcome::Copied : Outcome::NotCopied;
+    return Outcome::Copied;
 }

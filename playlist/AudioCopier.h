@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+struct TAudioCopyFailure {
+    QString source;
+    QString reason;
+};
+
 class TAudioCopier {
 public:
     // With `asciiNames` the copies get their names folded to ASCII (é -> e),
@@ -31,13 +36,16 @@ public:
     int Finish();
     // After Finish: the number of distinct sources that were no regular file.
     int NotFound() const { return notFound_; }
+    // After Finish: the copies that failed, each with the reason.
+    const std::vector<TAudioCopyFailure>& Failures() const { return failures_; }
 
 private:
-    enum class Outcome { Copied, NotCopied, NotFound };
+    enum class Outcome { Copied, NotCopied, NotFound, Failed };
     void handOver();
     void work();
     Outcome copyOne(const QString& trackPath);
     Outcome copyUnderName(const QString& trackPath, const QString& name);
+    Outcome failed(const QString& trackPath, const QString& reason);
     void listFolder();
 
     const QString folder_;
@@ -52,11 +60,13 @@ private:
     bool quit_ = false;
     int copied_ = 0;
     int notFound_ = 0;
+    std::vector<TAudioCopyFailure> failures_;  // under the mutex
     // Names the folder is known to hold, case-folded: on the host's file
     // system a name differing only in case is the same file. Sources found
     // missing, case-folded. Only the worker touches them.
     TStringSet present_;
     TStringSet missing_;
+    std::vector<TAudioCopyFailure> batchFailures_;
     bool listed_ = false;
     std::thread worker_;
 };

@@ -6,6 +6,7 @@
 #include "playlist/PlaylistNames.h"
 #include "playlist/PlaylistPaths.h"
 #include "playlist/PlaylistWriter.h"
+#include "platform/PartFile.h"
 #include "platform/PathForms.h"
 #include "platform/ReplaceFile.h"
 #include "util/ZEMfunctions.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cassert>
 #include <thread>
 #include <vector>
@@ -49,9 +52,23 @@ TMissingMark missingMarkOf(TPlaylistFormat format) {
                                                                                  : TMissingMark::Utf8;
 }
 
+// A playlist file on this machine is split at its last "/" alone: a "\\" of
+// an album's title is part of its name.
+QString playlistFolderPart(const QString& playlistFile) {
+    if (platform::isWindowsFormPath(playlistFile))
+        return platform::folderPart(playlistFile);
+    return playlistFile.left(std::max<qsizetype>(playlistFile.lastIndexOf(QLatin1Char('/')), 0));
+}
+
+QString playlistNamePart(const QString& playlistFile) {
+    if (platform::isWindowsFormPath(playlistFile))
+        return platform::fileNamePart(playlistFile);
+    return playlistFile.mid(playlistFile.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // The playlist file's folder as relative lines start from it.
 QString folderOf(const QString& playlistFile) {
-    return QFileInfo(platform::folderPart(playlistFile)).absoluteFilePath();
+    return QFileInfo(playlistFolderPart(playlistFile)).absoluteFilePath();
 }
 
 bool isExistingFile(const QString& path) {
@@ -104,6 +121,12 @@ QString TPlaylistOutput::TrackLine(const QString& trackPath, bool relative) {
     return relative ? platform::fileNamePart(trackPath) : trackPath;
 }
 
+QString TPlaylistOutput::TypedFileName(const QString& typed) {
+    QString name = SafeFileName(typed);
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return name;
+}
+
 QString TPlaylistOutput::SafeFileName(const QString& title) {
     QString name = title;
     name.replace('/', '_');
@@ -123,10 +146,15 @@ void TPlaylistOutput::ResetCounters() {
     DuplicateTracks = 0;
     FilesCopied = 0;
     FilesNotFound = 0;
+    FilesFailed = 0;
+    copyFailures_.clear();
     unmappedRoots_.clear();
 }
 
 void TPlaylistOutput::clearLines() {
+    appendLock_.reset();
+    unread_.clear();
+    kept_ = false;
     TrackList.clear();
     Entries.clear();
     foldedLines_.clear();
@@ -140,8 +168,14 @@ QString TPlaylistOutput::PlaylistFileName(const TPlaylistChoices& Choices, const
                                           const QString& nameForTemplate, const TAlbumItem* album,
                                           const QString& albumArtist) {
     const QString extension = FormatExtension(Choices.Format);
-    if (Choices.NameTemplate.isEmpty())
+    const bool profileRules = Choices.AsciiFold || Choices.WindowsSafeNames;
+    if (Choices.NameTemplate.isEmpty() && !profileRules)
         return CutToFileNameLimit(designedName, extension) + extension;
+    // A profile's name rules hold for every name it writes, the designed one too.
+    if (Choices.NameTemplate.isEmpty()) {
+        const QString name = Choices.AsciiFold ? AsciiFolded(designedName) : designedName;
+        return SafePlaylistName(name, extension, Choices.WindowsSafeNames) + extension;
+    }
     TNameFields fields;
     fields.Playlist = nameForTemplate;
     if (album) {
@@ -159,7 +193,7 @@ QString TPlaylistOutput::PlaylistFileName(const TPlaylistChoices& Choices, const
 void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     TracksAdded = 0;
     playlistName_ = fileNameBoxText;
-    M3UFileName = platform::joinHostPath(SelectedFolder, PlaylistFileName(Choices, fileNameBoxText, fileNameBoxText));
+    M3UFileName = platform::joinHostPath(SelectedFolder, PlaylistFileName(Choices, TypedFileName(fileNameBoxText), fileNameBoxText));
     playlistFolder_ = folderOf(M3UFileName);
     const QFileInfo existing(M3UFileName);
     // Looked at, never opened: a FIFO of that name would hold the run.
@@ -169,6 +203,7 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
     clearLines();
     if (!AppendMode)
         return;
+    lockForAppend();
     const QString text = DecodeByMark(readWholeFile(M3UFileName), missingMarkOf(Choices.Format));
     QList<TPlaylistEntry> entries;
     try {
@@ -182,6 +217,19 @@ void TPlaylistOutput::OpenPlaylistFile(const QString& fileNameBoxText) {
         if (KeepsEntries())
             Entries << entry;
     }
+}
+
+// Held from the reading of the old lines until the file is replaced: two
+// runs appending at once would each write the old lines with only their own.
+void TPlaylistOutput::lockForAppend() {
+    appendLock_ = std::make_unique<platform::TFileLock>(QFile::encodeName(M3UFileName));
+    if (appendLock_->Held())
+        return;
+    const int code = appendLock_->Error();
+    appendLock_.reset();
+    throw PlaylistFileError(M3UFileName, code == EWOULDBLOCK
+                                             ? QStringLiteral("Another run is writing this playlist; try again when it has finished")
+                                             : QString::fromLocal8Bit(std::strerror(code)));
 }
 
 void TPlaylistOutput::StartAlbumPlaylistFile(const TAlbumItem& album, const QString& albumFolder,
@@ -240,19 +288,25 @@ bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const T
     return paths.CopiesAudio();
 }
 
-void TPlaylistOutput::SetAlbumCover(int AlbumID, const QString& pictureFile) {
-    if (!namesCover(Choices.Format) || pictureFile.isEmpty())
+void TPlaylistOutput::SetAlbumCover(int AlbumID, const QString& pictureFile, const QString& failure) {
+    if (!namesCover(Choices.Format))
+        return;
+    if (pictureFile.isEmpty() && !failure.isEmpty())
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
+                               QStringLiteral("No cover for AlbumID ") + QString::number(AlbumID) + QStringLiteral(": ") + failure,
+                               QString());
+    if (pictureFile.isEmpty())
         return;
     coverAlbum_ = AlbumID;
     coverSource_ = pictureFile;
 }
 
 QString TPlaylistOutput::CoverFileName(const QString& playlistFile, const QString& pictureFile) {
-    const QString playlistName = platform::fileNamePart(playlistFile);
+    const QString playlistName = playlistNamePart(playlistFile);
     const qsizetype dot = playlistName.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? playlistName.left(dot) : playlistName;
     const QString extension = QLatin1Char('.') + QFileInfo(pictureFile).suffix().toLower();
-    return platform::joinHostPath(platform::folderPart(playlistFile), CutToFileNameLimit(base, extension) + extension);
+    return playlistFile.left(playlistFile.size() - playlistName.size()) + CutToFileNameLimit(base, extension) + extension;
 }
 
 // The cover goes beside the playlist when all its entries are of the album
@@ -332,13 +386,48 @@ void TPlaylistOutput::finishCopies() {
         return;
     FilesCopied += copier_->Finish();
     FilesNotFound += copier_->NotFound();
+    const std::vector<TAudioCopyFailure>& failures = copier_->Failures();
+    FilesFailed += int(failures.size());
+    copyFailures_.insert(copyFailures_.end(), failures.begin(), failures.end());
     copier_.reset();
 }
 
-void TPlaylistOutput::SavePlaylistFile() {
+// One row for each reason, with the number of files it kept from the
+// folder; the log names them.
+void TPlaylistOutput::reportCopyFailures() {
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const TAudioCopyFailure& failure : copyFailures_) {
+        reporter_.WriteToLog(QStringLiteral("frmMain.CopyAudioFile"),
+                             QStringLiteral("Failed to copy ") + failure.source + QStringLiteral(": ") + failure.reason);
+        if (counts[failure.reason]++ == 0)
+            reasons << failure.reason;
+    }
+    for (const QString& reason : reasons)
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QString::number(counts[reason]) + QStringLiteral(" audiofiles not copied: ") + reason, SelectedFolder);
+    copyFailures_.clear();
+}
+
+void TPlaylistOutput::MarkUnread(const QString& what) {
+    if (unread_.isEmpty())
+        unread_ = what;
+}
+
+bool TPlaylistOutput::SavePlaylistFile() {
     finishCopies();
     if (platform::isWindowsFormPath(M3UFileName))
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
+    // What could not be read would be missing from the file for good: an
+    // existing file keeps its lines, and nothing is made of nothing.
+    if (!unread_.isEmpty() && (TrackList.isEmpty() || QFileInfo::exists(M3UFileName))) {
+        kept_ = true;
+        const QString outcome = QFileInfo::exists(M3UFileName) ? QStringLiteral("Kept as it was: not all its ")
+                                                               : QStringLiteral("Not written: not all its ");
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"), outcome + unread_ + QStringLiteral(" could be read"),
+                               M3UFileName);
+        return false;
+    }
     const QString cover = writeCover();
     if (!cover.isEmpty())
         for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
@@ -349,21 +438,26 @@ void TPlaylistOutput::SavePlaylistFile() {
     if (!saved)
         throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);
+    appendLock_.reset();
+    return true;
 }
 
 void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
     finishCopies();
+    reportCopyFailures();
     // A source that does not exist is not "already in". The counts are of
     // lines and of copies, which need not pair up (a line already in an
     // appended file may still have its file copied): never below zero.
     if (FilesNotFound > 0)
         reporter_.AddResultRow(rkDefault, QStringLiteral("audio"),
                                QString::number(FilesNotFound) + QStringLiteral(" audiofiles not found"), QString());
-    const int alreadyIn = TracksAdded - FilesCopied - FilesNotFound;
+    const int alreadyIn = TracksAdded - FilesCopied - FilesNotFound - FilesFailed;
     if (alreadyIn > 0)
         reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(alreadyIn) + alreadyInText, SelectedFolder);
     reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
                            SelectedFolder);
+    if (kept_)
+        return;
     if (AppendMode) {
         if (DuplicateTracks > 0)
             reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
@@ -398,9 +492,9 @@ bool TPlaylistOutput::hostLineNamesNoFile(const QString& line) {
 }
 
 void TPlaylistOutput::ReportMissingLines() {
-    if (!Choices.PrefixTo.isEmpty())
+    if (kept_ || !Choices.PrefixTo.isEmpty())
         return;  // rewritten lines name files on another device
-    const std::vector<TLineLookup> found = lookUpLines(TrackList, platform::folderPart(M3UFileName));
+    const std::vector<TLineLookup> found = lookUpLines(TrackList, playlistFolderPart(M3UFileName));
     int missing = 0;
     size_t i = 0;
     for (const QString& line : TrackList) {

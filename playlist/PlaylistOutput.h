@@ -3,6 +3,7 @@
 // duplicate check, copying audio files into the selected folder, writing
 // the file in the chosen encoding and the summary rows.
 
+#include "playlist/AudioCopier.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/PlaylistFormat.h"
 #include "playlist/RunReporter.h"
@@ -12,10 +13,13 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 class TAlbumItem;
-class TAudioCopier;
+namespace platform {
+class TFileLock;
+}
 struct TTrackDetails;
 
 // A playlist file that cannot be read or written; the message says which and why.
@@ -49,6 +53,7 @@ public:
     int DuplicateTracks = 0;
     int FilesCopied = 0;
     int FilesNotFound = 0;  // sources to copy that were no regular file
+    int FilesFailed = 0;    // copies that failed
     // The run's path map; it tells a host-form line meant for a Windows
     // player from one that names no file here.
     std::shared_ptr<const platform::PathMap> Map;
@@ -70,13 +75,21 @@ public:
     bool AddTrack(const QString& trackPath, bool bareNames, const TTrackDetails* details);
     // The album's picture becomes the playlist's cover when every entry is of
     // that album and the format names a cover.
-    void SetAlbumCover(int AlbumID, const QString& pictureFile);
+    // A picture the catalogue names that could not be made (`failure` says
+    // why) is a notice where the format names a cover.
+    void SetAlbumCover(int AlbumID, const QString& pictureFile, const QString& failure = QString());
     // Copies the track's file into the selected folder unless a file of its
     // name is there. The copies run in the background; FilesCopied counts
     // them once the file is saved, reported or released.
     void CopyAudioFile(const QString& trackPath);
-    // Throws PlaylistFileError when the file cannot be written; the old file is then untouched.
-    void SavePlaylistFile();
+    // Marks the file being built as lacking some of its `what` ("albums",
+    // "playlists", "tracks") that could not be read.
+    void MarkUnread(const QString& what);
+    // Writes the file; false, with an error row, when it was not written
+    // because it lacks what could not be read: an existing file is then kept
+    // as it is, and no new file is made of nothing. Throws PlaylistFileError
+    // when the file cannot be written; the old file is then untouched.
+    bool SavePlaylistFile();
     void ReportPlaylistFile(const QString& alreadyInText);
     void ReleaseTrackList();
     // After a saved file's own rows: a notice with the number of its lines
@@ -90,6 +103,9 @@ public:
     static QString TrackLine(const QString& trackPath, bool relative);
     // A title made usable as a file name: characters the file system refuses become "_".
     static QString SafeFileName(const QString& title);
+    // A name typed for the playlist made a file name in the chosen folder:
+    // no "/" or "\\" takes it elsewhere, and "." and ".." are no names.
+    static QString TypedFileName(const QString& typed);
     // Encoded file content: mark, then every line with CR LF.
     static QByteArray EncodePlaylist(const QStringList& lines, TOutputEncoding encoding);
     // The playlist's file name: the designed name (the album's title, or the
@@ -109,6 +125,8 @@ private:
     QString writeCover();
     bool copyCover(const QString& cover);
     void finishCopies();
+    void reportCopyFailures();
+    void lockForAppend();
     bool hostLineNamesNoFile(const QString& line);
     TFileBytes plainFileBytes(TOutputEncoding encoding) const;
     TRunReporter& reporter_;
@@ -119,4 +137,10 @@ private:
     QString playlistFolder_;  // the playlist file's folder, absolute
     int coverAlbum_ = 0;
     QString coverSource_;
+    QString unread_;  // what of the file could not be read ("albums", ...); "" when nothing
+    bool kept_ = false;  // the file was left as it was
+    std::vector<TAudioCopyFailure> copyFailures_;
+    // An appended file is held from its reading until it is replaced, so a
+    // second run appending to it waits and then reads this one's lines.
+    std::unique_ptr<platform::TFileLock> appendLock_;
 };

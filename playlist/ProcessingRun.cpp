@@ -35,6 +35,9 @@ constexpr qint64 kMaxExportBytes = qint64(32) << 20;
 // playlist: any write, in place or by replacing the file, moves the time on.
 constexpr time_t kUnwrittenStamp = 0;
 
+// The host's exports in the temporary folder; a killed run leaves its own.
+const QString kExportPattern = QStringLiteral("temporary-??????.m3u");
+
 QString errorText(const PlaylistFileError& e) { return e.path() + QStringLiteral(": ") + e.reason(); }
 
 // The IDs of the query's rows, in their order: the one list that the walk,
@@ -236,6 +239,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     if (!loaded) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
                                QString());
+        Output.MarkUnread(QStringLiteral("albums"));
         return false;
     }
     reporter_.SetProgressValue(++ProcessedCount);
@@ -250,6 +254,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     if (!listed) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
+        Output.MarkUnread(QStringLiteral("albums"));
         return false;
     }
     const bool albumFolderOutput = Output.SelectedFolder.isEmpty();
@@ -271,7 +276,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     if (albumFolderOutput)
         Output.StartAlbumPlaylistFile(album, localPath(folder), albumArtist_);
     if (Output.Choices.WantsTrackDetails())
-        Output.SetAlbumCover(AlbumID, album.ImageFn());
+        Output.SetAlbumCover(AlbumID, album.ImageFn(), album.ErrorMsg());
     walkTracks(AlbumID, tracks);
     if (albumFolderOutput)
         saveAlbumFile(AlbumID);
@@ -310,6 +315,9 @@ bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
         if (!loaded) {
             reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
                                    QString());
+            Output.MarkUnread(QStringLiteral("tracks"));
+        } else if (refusesBrokenPath(audioFilename, QStringLiteral("TrackID ") + QString::number(trackId))) {
+            continue;
         } else {
             const QString local = localPath(audioFilename);
             const auto found = albumDetails_.constFind(trackId);
@@ -324,14 +332,27 @@ bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
 
 void TProcessingRun::saveAlbumFile(int) {
     try {
-        Output.SavePlaylistFile();
-        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
-                               QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
-        Output.ReportMissingLines();
+        if (Output.SavePlaylistFile()) {
+            reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
+                                   QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
+            Output.ReportMissingLines();
+        }
     } catch (const PlaylistFileError& e) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to write ") + errorText(e), QString());
     }
     Output.ReleaseTrackList();
+}
+
+// A path with a line break or a NUL names no file a player could open, and
+// written as it is it would become lines of its own: the line is refused.
+bool TProcessingRun::refusesBrokenPath(const QString& path, const QString& track) {
+    const bool broken = path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')) || path.contains(QChar(0));
+    if (broken)
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("Line not written: the file name holds a line break") +
+                                   (track.isEmpty() ? QString() : QStringLiteral(" (") + track + QLatin1Char(')')),
+                               QString(path).replace(QChar(0), QStringLiteral("\\0")));
+    return broken;
 }
 
 // ---------------------------------------------------------------- playlists
@@ -342,6 +363,8 @@ bool TProcessingRun::ProcessPlaylists(const QList<int>& PlaylistIDs) {
     Output.OpenPlaylistFile(fileNameBoxText_);
     expectedPlaylists_ = PlaylistIDs;
     nextPlaylist_ = 0;
+    if (!playlistsFile_ && !folders_.TempDir.isEmpty())
+        platform::RemoveUnheldFiles(folders_.TempDir, {kExportPattern});
     const bool walked = walkIds(PlaylistIDs, [this](int id) { ProcessPlaylist(id); });
     dropExportsAhead();
     if (!walked)
@@ -355,7 +378,7 @@ bool TProcessingRun::ProcessPlaylists(const QList<int>& PlaylistIDs) {
     return true;
 }
 
-QString TProcessingRun::newExportPath() const {
+QString TProcessingRun::newExportPath(std::unique_ptr<platform::TFileLock>& held) const {
     // The host's export goes to a file of our own, never to a name the user
     // may already have in the output folder.
     QByteArray name = QFile::encodeName(folders_.TempDir + QStringLiteral("temporary-XXXXXX.m3u"));
@@ -365,14 +388,14 @@ QString TProcessingRun::newExportPath() const {
                                 QString::fromLocal8Bit(std::strerror(errno)));
     const struct timespec stamp[2] = {{kUnwrittenStamp, 0}, {kUnwrittenStamp, 0}};
     ::futimens(fd, stamp);
-    ::close(fd);
+    held = std::make_unique<platform::TFileLock>(fd);
     return QFile::decodeName(name);
 }
 
 TProcessingRun::PlaylistExport TProcessingRun::startExport(int PlaylistID) {
     PlaylistExport e;
     e.playlistID = PlaylistID;
-    e.path = newExportPath();
+    e.path = newExportPath(e.held);
     if (!server_) {
         e.notSent = QStringLiteral("Not connected to the data server");
         return e;
@@ -441,6 +464,7 @@ bool TProcessingRun::addPlaylistFromFile(int PlaylistID) {
     }
     if (!known) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), failedPlaylistText(PlaylistID), QString());
+        Output.MarkUnread(QStringLiteral("playlists"));
         return false;
     }
     reporter_.SetProgressValue(++ProcessedCount);
@@ -473,6 +497,7 @@ bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
     discardExport(exportPath, returned);
     if (!exported) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), failedPlaylistText(PlaylistID), QString());
+        Output.MarkUnread(QStringLiteral("playlists"));
         return false;
     }
     reporter_.SetProgressValue(++ProcessedCount);
@@ -511,6 +536,8 @@ void TProcessingRun::addExportLines(const QStringList& lines) {
     if (details && !trackFinder_)
         trackFinder_ = std::make_unique<TTrackFinder>(db_, folders_);
     for (const QString& line : lines) {
+        if (refusesBrokenPath(line, QString()))
+            continue;
         const QString local = localPath(line);
         const std::optional<TTrackDetails> found = details ? trackFinder_->Find(line) : std::nullopt;
         const bool copies = Output.AddTrack(hostPaths_ ? line : local, reporter_.RelativePath(), found ? &*found : nullptr);

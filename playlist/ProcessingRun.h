@@ -9,6 +9,7 @@
 #include "catalogue/TrackDetails.h"
 #include "catalogue/ZEMsql.h"
 #include "host/PlaylistExportHost.h"
+#include "platform/PartFile.h"
 #include "playlist/PlaylistOutput.h"
 #include "playlist/RunReporter.h"
 #include "playlist/Selection.h"
@@ -66,6 +67,7 @@ private:
     void readAlbumDetails(const TAlbumItem& album);
     bool walkTracks(int AlbumID, const QList<int>& tracks);
     void saveAlbumFile(int AlbumID);
+    bool refusesBrokenPath(const QString& path, const QString& track);
     // A host export asked for: the file it goes to, and the call (or why it
     // could not be sent).
     struct PlaylistExport {
@@ -73,12 +75,15 @@ private:
         QString path;
         std::unique_ptr<TPendingExport> call;
         QString notSent;
+        // Held while the export is pending, so that another run tells it
+        // from a leftover of a killed one.
+        std::unique_ptr<platform::TFileLock> held;
     };
     PlaylistExport startExport(int PlaylistID);
     PlaylistExport takeExport(int PlaylistID);
     void startExportsAhead();
     void dropExportsAhead();
-    QString newExportPath() const;
+    QString newExportPath(std::unique_ptr<platform::TFileLock>& held) const;
     bool readExport(const QString& asked, const QString& returned, QByteArray& bytes) const;
     void discardExport(const QString& asked, const QString& returned);
     bool addPlaylistFromFile(int PlaylistID);

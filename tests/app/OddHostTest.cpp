@@ -135,14 +135,18 @@ TEST_F(OddHost, ExportsAreCheckedAndNothingOutsideIsDeleted) {
         for (const ResultRow& row : reporter.rows)
             if (row.kind == 1) errors << row;
         QVector<ResultRow> expectedErrors;
-        if (!c.exported)
+        if (!c.exported) {
             for (int id : ids)
                 expectedErrors.push_back({1, "Error", QString("Failed to get PlaylistID %1 from CATraxx").arg(id), ""});
+            // a run that read none of its playlists keeps the file of an earlier run
+            expectedErrors.push_back({1, "Error", "Kept as it was: not all its playlists could be read", out.path() + "/list.m3u"});
+        }
         EXPECT_EQ(errors, expectedErrors);
-        const QStringList lines = c.exported ? exportLines(ids) : QStringList();
+        const QStringList lines = exportLines(ids);
         EXPECT_EQ(SplitLines(DecodeByMark(readFile(out.path() + "/list.m3u"), TMissingMark::Utf8)), lines);
-        EXPECT_TRUE(reporter.rows.contains(
-            ResultRow{0, "m3u-file", QString("%1 tracks created in").arg(lines.size()), out.path() + "/list.m3u"}));
+        EXPECT_EQ(reporter.rows.contains(
+                      ResultRow{0, "m3u-file", QString("%1 tracks created in").arg(lines.size()), out.path() + "/list.m3u"}),
+                  c.exported);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList()) << "exports in the temporary folder go";
         EXPECT_EQ(QDir(temp.path() + "/host").entryList(QDir::Files), QStringList());
 

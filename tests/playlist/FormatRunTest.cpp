@@ -136,13 +136,19 @@ TEST(FormatRun, EveryAlbumPlaylistHoldsTheCataloguesTracksInEveryExtendedFormat)
         request.Playlist.NameTemplate = "{albumid} {title}";
         ASSERT_TRUE(run.Run(request)) << FormatName(format).toStdString();
         QStringList written;
+        QStringList noCover;
         for (const ResultRow& row : reporter.rows) {
             if (row.action == "m3u-file" && row.result.endsWith(" tracks created in"))
                 written << row.folderOrFile;
+            else if (row.kind == rkNotice && row.result.startsWith("No cover for AlbumID "))
+                noCover << row.result;
             else if (!row.result.startsWith("Processing ") &&
                      !row.result.endsWith(" lines name no file on this computer"))  // the catalogue's missing files
                 ADD_FAILURE() << row.result.toStdString() << " " << row.folderOrFile.toStdString();
         }
+        // the catalogue names a picture file that is not there; PLS names no cover
+        EXPECT_EQ(noCover, format == TPlaylistFormat::Pls ? QStringList()
+                                                          : QStringList{"No cover for AlbumID 4: Image \"covers/album4.png\" not found"});
         const QList<int> ids = cat.albumIds();
         ASSERT_EQ(written.size(), ids.size());
         for (int i = 0; i < ids.size(); ++i) {

@@ -1,0 +1,229 @@
+#include "platform/PartFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QByteArray kPartSuffix = ".zemlisto-part";
+// Another writer of the same name holds its part file only while it writes
+// that one file; one that holds it far longer is stuck.
+constexpr auto kLockWait = std::chrono::seconds(60);
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
+// A part file that changes hands (removed as a leftover by one writer while
+// another opens it) is tried again; this many times is already far-fetched.
+constexpr int kOpenAttempts = 64;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Waits for the lock a while; false with errno set otherwise.
+bool lockExclusive(int fd) {
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
+// Whether the name still names the open file: a writer that held it before
+// may have renamed or removed it while this one waited for the lock.
+// A part file is never a link; an appended file may be one, and then the
+// file it names is the one replaced.
+bool stillNamed(int fd, const QByteArray& name, bool followLink = false) {
+    struct stat held {}, named {};
+    const int looked = followLink ? ::stat(name.constData(), &named) : ::lstat(name.constData(), &named);
+    return ::fstat(fd, &held) == 0 && looked == 0 && sameFile(held, named);
+}
+
+// A part file found at the name: waited for while another writer holds it,
+// removed once nobody does (a killed run left it). False with errno set
+// when it cannot be.
+bool removeLeftover(const QByteArray& name) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT;  // gone meanwhile
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;  // something else stands at the name; never removed
+        return false;
+    }
+    if (!lockExclusive(fd)) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        return false;
+    }
+    if (stillNamed(fd, name))
+        ::unlink(name.constData());
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+QByteArray PartFileName(const QByteArray& target) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    const QByteArray name = target.mid(slash + 1);
+    QByteArray part = '.' + name + kPartSuffix;
+    if (part.size() > NAME_MAX)
+        part = ".zemlisto-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16) + kPartSuffix;
+    assert(part.size() <= NAME_MAX);
+    return folder + part;
+}
+
+TPartFile::TPartFile(const QByteArray& target, mode_t mode) : target_(target), name_(PartFileName(target)) {
+    fd_ = open(mode);
+}
+
+TPartFile::~TPartFile() { discard(); }
+
+// Created anew, so it gets the creation mask of the moment and nobody
+// else's contents; a leftover at the name goes first. The lock is held on a
+// second open of the file, so the file can be closed (and a late write error
+// seen) before it gets its final name, while still held.
+int TPartFile::open(mode_t mode) {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        const int fd = ::open(name_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) {
+            if (errno != EEXIST || !removeLeftover(name_)) {
+                error_ = errno;
+                return -1;
+            }
+            continue;
+        }
+        lockFd_ = ::open(name_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        // Another writer may have taken it for a leftover between its
+        // creation and the lock: then it is no longer ours.
+        if (lockFd_ >= 0 && lockExclusive(lockFd_) && stillNamed(fd, name_))
+            return fd;
+        error_ = errno;
+        ::close(fd);
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
+        lockFd_ = -1;
+        if (error_ == EWOULDBLOCK)
+            return -1;
+    }
+    error_ = EBUSY;
+    return -1;
+}
+
+void TPartFile::discard() {
+    if (lockFd_ < 0)
+        return;
+    // Still held, so still ours: nobody removes or renames a held part file.
+    ::unlink(name_.constData());
+    if (fd_ >= 0)
+        ::close(fd_);
+    ::close(lockFd_);
+    fd_ = -1;
+    lockFd_ = -1;
+}
+
+int TPartFile::Commit(bool replace) {
+    assert(fd_ >= 0 && lockFd_ >= 0 && "a part file is committed once, after it was opened");
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    int code = closed == 0 || errno == EINTR ? 0 : errno;
+    if (code == 0)
+        code = replace ? (::rename(name_.constData(), target_.constData()) == 0 ? 0 : errno)
+                       : RenameToFreeName(name_, target_);
+    if (code != 0) {
+        discard();
+        return code;
+    }
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return 0;
+}
+
+TFileLock::TFileLock(const QByteArray& path) {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        if (lockExclusive(fd) && stillNamed(fd, path, true)) {
+            fd_ = fd;
+            return;
+        }
+        error_ = errno;
+        ::close(fd);
+        if (error_ == EWOULDBLOCK)
+            return;
+    }
+    error_ = EBUSY;
+}
+
+TFileLock::TFileLock(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
+        return;
+    }
+    error_ = errno;
+    ::close(fd);
+}
+
+TFileLock::~TFileLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void RemoveUnheldFiles(const QString& folder, const QStringList& patterns) {
+    const QStringList names = QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+int RenameToFreeName(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over a taken one, and then the first name goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // Nor links (FAT): the name is looked at just before the rename.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+}  // namespace platform
