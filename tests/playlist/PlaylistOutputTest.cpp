@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace zemtest;
@@ -479,3 +481,119 @@ TEST_F(Output, FilesThatCannotBeWrittenAreReportedAndLeaveNothingBehind) {
     QDir::setCurrent(cwdBefore);
 }
 
+
+// A file that lacks albums or playlists that could not be read would lose
+// them for good: an existing file keeps its lines, and nothing is made of
+// nothing; a new file holds what was read.
+TEST_F(Output, AFileLackingWhatCouldNotBeReadNeverReplacesOneOrIsMadeEmpty) {
+    const struct {
+        const char* label;
+        bool exists;
+        QStringList lines;
+        const char* unread;  // nullptr: everything was read
+        bool written;
+        const char* row;
+    } cases[] = {
+        {"an existing file, some albums unread", true, {"/m/a.mp3"}, "albums", false,
+         "Kept as it was: not all its albums could be read"},
+        {"an existing file, nothing read", true, {}, "playlists", false,
+         "Kept as it was: not all its playlists could be read"},
+        {"a new file, nothing read", false, {}, "albums", false, "Not written: not all its albums could be read"},
+        {"a new file, some albums read", false, {"/m/a.mp3"}, "albums", true, nullptr},
+        {"an existing file, everything read", true, {"/m/a.mp3"}, nullptr, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        const QString file = folder() + "/list.m3u";
+        if (c.exists)
+            writeFile(file, "old\r\n");
+        reporter.rows.clear();
+        reporter.answerAppend = false;
+        out.SelectedFolder = folder();
+        out.ResetCounters();
+        out.OpenPlaylistFile("list");
+        for (const QString& line : c.lines) out.AddTrackLine(line);
+        if (c.unread)
+            out.MarkUnread(c.unread);
+        EXPECT_EQ(out.SavePlaylistFile(), c.written);
+        out.ReportPlaylistFile(" audiofiles already in");
+        const QByteArray expected = c.written ? "\xEF\xBB\xBF" + c.lines.join("\r\n").toUtf8() + "\r\n"
+                                    : c.exists  ? QByteArray("old\r\n")
+                                                : QByteArray("(none)");
+        EXPECT_EQ(QFileInfo::exists(file) ? readFile(file) : QByteArray("(none)"), expected);
+        EXPECT_EQ(reporter.rows.contains(ResultRow{0, "m3u-file", QString("%1 tracks created in").arg(c.lines.size()), file}),
+                  c.written);
+        if (c.row) {
+            EXPECT_TRUE(reporter.rows.contains(ResultRow{1, "Error", c.row, file}));
+        }
+        out.ReleaseTrackList();
+    }
+}
+
+// A copy that fails (here on a file-size limit, as on a full disk) is an
+// error with its reason, is not counted "already in", and leaves nothing
+// under the copy's name.
+TEST_F(Output, ACopyThatFailsIsAnErrorAndLeavesNoPartOfItself) {
+    const QString small = audio("A/small.mp3");
+    const QString large = dir.path() + "/music/A/large.mp3";
+    writeFile(large, QByteArray(256 * 1024, 'x'));
+    QDir().mkpath(folder());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    out.SelectedFolder = folder();
+    out.ResetCounters();
+    out.OpenPlaylistFile("list");
+    for (const QString& track : {large, small}) {
+        out.AddTrackLine(TPlaylistOutput::TrackLine(track, true));
+        out.CopyAudioFile(track);
+    }
+    out.ReportPlaylistFile(" audiofiles already in");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(reporter.rows, (QVector<ResultRow>{
+                                 {1, "Error", "1 audiofiles not copied: File too large", folder()},
+                                 {0, "audio", "1 audiofiles copied to", folder()},
+                                 {0, "m3u-file", "2 tracks created in", out.M3UFileName},
+                             }));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"small.mp3"}));
+    EXPECT_TRUE(reporter.log.filter("Failed to copy " + large + ": File too large").size() == 1);
+    out.ReleaseTrackList();
+}
+
+// A playlist's name is a file name in its folder, whatever is typed or the
+// catalogue holds; a profile's name rules hold for the designed names too;
+// the cover is named beside its playlist.
+TEST(PlaylistNames, NamesStayInTheirFolderAndFollowTheProfilesRules) {
+    EXPECT_EQ(TPlaylistOutput::TypedFileName("../x"), ".._x");
+    EXPECT_EQ(TPlaylistOutput::TypedFileName("..\\..\\x"), ".._.._x");
+    EXPECT_EQ(TPlaylistOutput::TypedFileName(".."), "__");
+    EXPECT_EQ(TPlaylistOutput::TypedFileName("mix.m3u"), "mix.m3u");
+
+    TPlaylistChoices designed;
+    TPlaylistChoices car;
+    car.AsciiFold = true;
+    car.WindowsSafeNames = true;
+    const struct {
+        QString title;
+        QString designedName;
+        QString carName;
+    } cases[] = {
+        {"<tag>&amp;]]>", "<tag>&amp;]]>.m3u", "_tag_&amp;]]_.m3u"},
+        {"trail. . .", "trail. . ..m3u", "trail.m3u"},
+        {QString::fromUtf8("Motörhead: \x01No Sleep"), QString::fromUtf8("Motörhead: \x01No Sleep.m3u"), "Motorhead_ _No Sleep.m3u"},
+        {"x\\..\\..\\y", "x\\..\\..\\y.m3u", "x_.._.._y.m3u"},
+    };
+    for (const auto& c : cases) {
+        const QString safe = TPlaylistOutput::SafeFileName(c.title);
+        EXPECT_EQ(TPlaylistOutput::PlaylistFileName(designed, safe, c.title), c.designedName);
+        EXPECT_EQ(TPlaylistOutput::PlaylistFileName(car, safe, c.title), c.carName);
+    }
+    EXPECT_EQ(TPlaylistOutput::CoverFileName("/out/x\\..\\..\\y.m3u8", "/data/AlbumImage(3).PNG"), "/out/x\\..\\..\\y.png");
+    EXPECT_EQ(TPlaylistOutput::CoverFileName("D:\\Music\\Album.m3u8", "/data/a.jpg"), "D:\\Music\\Album.jpg");
+}
