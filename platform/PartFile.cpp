@@ -115,16 +115,17 @@ int TPartFile::open(mode_t mode) {
             continue;
         }
         lockFd_ = ::open(name_.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        const bool locked = lockFd_ >= 0 && lockExclusive(lockFd_);
         // Another writer may have taken it for a leftover between its
         // creation and the lock: then it is no longer ours.
-        if (lockFd_ >= 0 && lockExclusive(lockFd_) && stillNamed(fd, name_))
+        if (locked && stillNamed(fd, name_))
             return fd;
         error_ = errno;
         ::close(fd);
         if (lockFd_ >= 0)
             ::close(lockFd_);
         lockFd_ = -1;
-        if (error_ == EWOULDBLOCK)
+        if (!locked)
             return -1;
     }
     error_ = EBUSY;
@@ -167,14 +168,16 @@ TFileLock::TFileLock(const QByteArray& path) {
             error_ = errno;
             return;
         }
-        if (lockExclusive(fd) && stillNamed(fd, path, true)) {
+        if (!lockExclusive(fd)) {
+            error_ = errno;
+            ::close(fd);
+            return;
+        }
+        if (stillNamed(fd, path, true)) {
             fd_ = fd;
             return;
         }
-        error_ = errno;
-        ::close(fd);
-        if (error_ == EWOULDBLOCK)
-            return;
+        ::close(fd);  // replaced while this one waited: the new file is held next
     }
     error_ = EBUSY;
 }

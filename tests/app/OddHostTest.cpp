@@ -4,6 +4,7 @@
 // line stops with a message and exit code 2 before anything is written.
 #include "catalogue/ZEMsql.h"
 #include "host/TDataServer.h"
+#include "platform/PartFile.h"
 #include "playlist/ProcessingRun.h"
 #include "tests/playlist/RecordingReporter.h"
 #include "tests/support/PrivateBus.h"
@@ -194,4 +195,20 @@ TEST_F(OddHost, CommandLineStopsWithAMessageWhenAPropertyCannotBeRead) {
         host.reset();
         PrivateBus::waitForNameGone("CATraxx.DataServer");
     }
+}
+
+// Exports a killed run left in the temporary folder go with the next
+// playlist run; one another run holds, and the user's own files, stay.
+TEST_F(OddHost, ExportsLeftByAKilledRunGoAndHeldOnesStay) {
+    writeFile(temp.path() + "/temporary-KILLED.m3u", "/nowhere/left.mp3\r\n");
+    writeFile(temp.path() + "/temporary-notes.txt", "mine");
+    const QString heldExport = temp.path() + "/temporary-HELD00.m3u";
+    writeFile(heldExport, "/nowhere/held.mp3\r\n");
+    platform::TFileLock held(QFile::encodeName(heldExport));
+    ASSERT_TRUE(held.Held());
+    host = startOddHost({"--database", catalogue(), "--export", "normal"});
+    ASSERT_TRUE(host);
+    RecordingReporter reporter;
+    ASSERT_TRUE(runPlaylists(reporter));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList({"temporary-HELD00.m3u", "temporary-notes.txt"}));
 }

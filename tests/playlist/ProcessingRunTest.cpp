@@ -327,3 +327,54 @@ TEST(ProcessingRun, RelativeFoldersWithoutAnAudioFolderKeepTheirLines) {
     EXPECT_FALSE(QDir(dir.path() + "/Rock").exists());
     EXPECT_FALSE(QDir(dir.path() + "/Jazz\\Two").exists());
 }
+
+// A catalogue file name holding line breaks would become lines and
+// directives of their own in every format; its line is refused with an error
+// row naming the track, in album runs and in catalogue playlists read from
+// the file alike, and the other tracks are written as ever.
+TEST(ProcessingRun, APathWithALineBreakIsRefusedNotSplit) {
+    QTemporaryDir dir;
+    const QString catalogue = dir.path() + "/cat.mdb";
+    const std::string injected = "02 a\r\n#EXTINF:1,Injected\r\ninjected.mp3";
+    {
+        using namespace jettest;
+        CatalogueBuilder c(catalogue.toStdString());
+        c.add("Album", {{"AlbumID", N(1)}, {"Title", T("Album")}});
+        c.add("Playlist", {{"PlaylistID", N(1)}, {"PlaylistType", N(0)}});
+        for (int track : {1, 2, 3}) {
+            c.add("Track", {{"TrackID", N(track)}, {"AlbumID", N(1)}, {"DiscNo", N(1)}, {"Index", N(track)}});
+            c.add("AudioFileLink", {{"TrackID", N(track)}, {"Folder", T("/music")},
+                                    {"Filename", T(track == 2 ? injected : "0" + std::to_string(track) + ".mp3")}});
+            c.add("PlaylistTrack", {{"PlaylistID", N(1)}, {"TrackID", N(track)}, {"Index", N(track)}});
+        }
+        c.finish();
+    }
+    auto db = openCatalogue(catalogue);
+    const QString broken = QString::fromStdString("/music/" + injected);
+    for (TAction action : {TAction::AllAlbums, TAction::AllPlaylists}) {
+        for (TPlaylistFormat format : {TPlaylistFormat::M3u, TPlaylistFormat::ExtM3u, TPlaylistFormat::M3u8,
+                                       TPlaylistFormat::Pls, TPlaylistFormat::Xspf}) {
+            SCOPED_TRACE(FormatName(format).toStdString() + (action == TAction::AllAlbums ? " albums" : " playlists"));
+            RecordingReporter reporter;
+            reporter.relative = false;
+            reporter.answerAppend = false;
+            TProcessingRun run(*db, nullptr, TCatalogueFolders{"/music", "", dir.path() + "/"}, reporter);
+            TRunRequest request;
+            request.Action = action;
+            request.SelectedFolder = dir.path();
+            request.M3uFilename = "list";
+            request.Playlist.Format = format;
+            if (action == TAction::AllPlaylists)
+                request.PlaylistsFromFile = catalogue;
+            ASSERT_TRUE(run.Run(request));
+            const QString refused = action == TAction::AllAlbums
+                                        ? "Line not written: the file name holds a line break (TrackID 2)"
+                                        : "Line not written: the file name holds a line break";
+            EXPECT_TRUE(reporter.rows.contains(ResultRow{1, "Error", refused, broken}));
+            const QByteArray written = readFile(run.Output.M3UFileName);
+            EXPECT_TRUE(written.contains("/music/01.mp3") && written.contains("/music/03.mp3"));
+            EXPECT_FALSE(written.contains("njected")) << written.constData();
+            EXPECT_FALSE(written.contains("File3") || written.contains("NumberOfEntries=3"));
+        }
+    }
+}
