@@ -160,6 +160,7 @@ void TPlaylistOutput::clearLines() {
     foldedLines_.clear();
     coverAlbum_ = 0;
     coverSource_.clear();
+    coverFailures_.clear();
 }
 
 // The designed name unless a template is chosen; a name too long for the
@@ -292,9 +293,7 @@ void TPlaylistOutput::SetAlbumCover(int AlbumID, const QString& pictureFile, con
     if (!namesCover(Choices.Format))
         return;
     if (pictureFile.isEmpty() && !failure.isEmpty())
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
-                               QStringLiteral("No cover for AlbumID ") + QString::number(AlbumID) + QStringLiteral(": ") + failure,
-                               QString());
+        coverFailures_.insert(AlbumID, failure);
     if (pictureFile.isEmpty())
         return;
     coverAlbum_ = AlbumID;
@@ -312,11 +311,20 @@ QString TPlaylistOutput::CoverFileName(const QString& playlistFile, const QStrin
 // The cover goes beside the playlist when all its entries are of the album
 // whose picture the run gave; its line as the playlist names it, else "".
 QString TPlaylistOutput::writeCover() {
-    if (coverSource_.isEmpty() || Entries.isEmpty())
+    if (Entries.isEmpty())
         return QString();
+    const int album = Entries.first().AlbumID;
     for (const TPlaylistEntry& entry : std::as_const(Entries))
-        if (entry.AlbumID != coverAlbum_)
+        if (entry.AlbumID != album)
             return QString();
+    if (const auto failure = coverFailures_.constFind(album); failure != coverFailures_.constEnd()) {
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
+                               QStringLiteral("No cover for AlbumID ") + QString::number(album) + QStringLiteral(": ") + *failure,
+                               M3UFileName);
+        return QString();
+    }
+    if (coverSource_.isEmpty() || album != coverAlbum_)
+        return QString();
     const QString cover = CoverFileName(M3UFileName, coverSource_);
     // On the picture copy's file system the cover is a second name of the
     // copy, and nothing is written; the picture step never writes over a
@@ -394,7 +402,8 @@ void TPlaylistOutput::finishCopies() {
 
 // One row for each reason, with the number of files it kept from the
 // folder; the log names them.
-void TPlaylistOutput::reportCopyFailures() {
+void TPlaylistOutput::ReportCopyFailures() {
+    finishCopies();
     QStringList reasons;
     QHash<QString, int> counts;
     for (const TAudioCopyFailure& failure : copyFailures_) {
@@ -443,8 +452,7 @@ bool TPlaylistOutput::SavePlaylistFile() {
 }
 
 void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
-    finishCopies();
-    reportCopyFailures();
+    ReportCopyFailures();
     // A source that does not exist is not "already in". The counts are of
     // lines and of copies, which need not pair up (a line already in an
     // appended file may still have its file copied): never below zero.

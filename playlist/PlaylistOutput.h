@@ -11,6 +11,7 @@
 #include "platform/PathMap.h"
 #include "platform/ReplaceFile.h"
 
+#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -76,7 +77,7 @@ public:
     // The album's picture becomes the playlist's cover when every entry is of
     // that album and the format names a cover.
     // A picture the catalogue names that could not be made (`failure` says
-    // why) is a notice where the format names a cover.
+    // why) is a notice where the playlist would have had it as its cover.
     void SetAlbumCover(int AlbumID, const QString& pictureFile, const QString& failure = QString());
     // Copies the track's file into the selected folder unless a file of its
     // name is there. The copies run in the background; FilesCopied counts
@@ -92,6 +93,9 @@ public:
     bool SavePlaylistFile();
     void ReportPlaylistFile(const QString& alreadyInText);
     void ReleaseTrackList();
+    // The copies that failed since the last report, one error row for each
+    // reason; ReportPlaylistFile gives them first.
+    void ReportCopyFailures();
     // After a saved file's own rows: a notice with the number of its lines
     // that name no file on this machine (none when all do); the log lists them.
     void ReportMissingLines();
@@ -125,7 +129,6 @@ private:
     QString writeCover();
     bool copyCover(const QString& cover);
     void finishCopies();
-    void reportCopyFailures();
     void lockForAppend();
     bool hostLineNamesNoFile(const QString& line);
     TFileBytes plainFileBytes(TOutputEncoding encoding) const;
@@ -137,6 +140,7 @@ private:
     QString playlistFolder_;  // the playlist file's folder, absolute
     int coverAlbum_ = 0;
     QString coverSource_;
+    QHash<int, QString> coverFailures_;  // albums whose picture could not be made, and why
     QString unread_;  // what of the file could not be read ("albums", ...); "" when nothing
     bool kept_ = false;  // the file was left as it was
     std::vector<TAudioCopyFailure> copyFailures_;

@@ -141,6 +141,7 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     } catch (const PlaylistFileError& e) {
         dropExportsAhead();
         Output.ReleaseTrackList();
+        Output.ReportCopyFailures();
         reporter_.ShowRunError(QStringLiteral("Error: ") + errorText(e), QStringLiteral("The run was stopped."));
         return false;
     }
