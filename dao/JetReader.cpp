@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace jetreader {
@@ -366,13 +368,74 @@ bool readPage(MdbHandle* mdb, guint32 page) {
     return mdb_read_pg(mdb, page) != 0;
 }
 
+// Whether the table's usage map names `page`.
+bool mapNames(MdbHandle* mdb, MdbTableDef* t, guint32 page) {
+    return page > 0 && mdb_map_find_next(mdb, t->usage_map, guint(t->map_sz), page - 1) == gint32(page);
+}
+
+MdbCatalogEntry* tableDefinedOn(MdbHandle* mdb, guint32 definition) {
+    for (guint i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && entry->table_pg == definition) return entry;
+    }
+    return nullptr;
+}
+
+// Why the page in the page buffer, which the walked table's map names but
+// which that table does not hold, is damage; "" when it may be passed over.
+// A map bit left behind for a page that another table has since taken is
+// harmless: that table's own map names the page. A page of no table, or one
+// that no map claims, is a page of the table overwritten with something
+// else, and passing over it would lose its rows without a word. Reads over
+// the page buffer.
+std::string foreignPageFault(MdbHandle* mdb, guint32 page) {
+    const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
+    const std::string named = "its page map names page " + std::to_string(page);
+    if (pg[0] != MDB_PAGE_DATA) return named + ", which is not a data page";
+    MdbCatalogEntry* owner = tableDefinedOn(mdb, jetwire::getU32(pg + 4));
+    if (!owner) return named + ", which belongs to no table";
+    TablePtr other(mdb_read_table(owner));
+    if (!other || !mapNames(mdb, other.get(), page))
+        return named + ", which belongs to table " + owner->object_name + " but is not in that table's page map";
+    return {};
+}
+
+// The data pages of one table walked so far, by their bytes. A page that
+// holds rows and repeats an earlier one byte for byte is taken for a copy
+// laid over a page of the table: its own rows are gone and the copied ones
+// would come twice. A sound table holds two such pages only when whole pages
+// of it are the same rows written alike, which the keyed tables of a
+// catalogue never are.
+class PageRepeats {
+public:
+    explicit PageRepeats(MdbHandle* mdb) : mdb_(mdb), size_(size_t(mdb->fmt->pg_size)) {}
+
+    // The earlier page that the page in the page buffer repeats, or 0.
+    // Reads over libmdb's second page buffer.
+    guint32 earlierCopyOf(guint32 page) {
+        const std::string_view bytes(reinterpret_cast<const char*>(mdb_->pg_buf), size_);
+        const size_t key = std::hash<std::string_view>{}(bytes);
+        const auto [first, last] = seen_.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (mdb_read_alt_pg(mdb_, it->second) == ssize_t(size_) && std::memcmp(mdb_->alt_pg_buf, bytes.data(), size_) == 0)
+                return it->second;
+        seen_.emplace(key, page);
+        return 0;
+    }
+
+private:
+    MdbHandle* mdb_;
+    size_t size_;
+    std::unordered_multimap<size_t, guint32> seen_;
+};
+
 // Every row of the table's data pages in page order, cracked into `fields`
 // and handed to `row`, which may stop the walk. libmdb's own walk passes over
-// what it cannot read without a word; here only deleted rows are passed over,
-// and any other row or page that cannot be read is damage. A page the map
-// names that another table owns is passed over as libmdb does: the maps of
-// sound files may name such pages. A row that `passOver` (given the row's
-// start on the page and its size) turns away is not cracked at all.
+// what it cannot read without a word; here only deleted rows and pages that
+// another table holds and names in its own map are passed over, and any
+// other row or page that cannot be read is damage. A row that `passOver`
+// (given the row's start on the page and its size) turns away is not cracked
+// at all.
 Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, const std::function<bool()>& row,
               const std::function<bool(unsigned, size_t)>& passOver, std::string& error) {
     MdbHandle* mdb = t->entry->mdb;
@@ -381,6 +444,7 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
         error = what + "; the file is damaged";
         return Walk::Damaged;
     };
+    PageRepeats repeats(mdb);
     guint32 page = 0;
     for (;;) {
         const gint32 next = mdb_map_find_next(mdb, t->usage_map, guint(t->map_sz), page);
@@ -391,12 +455,19 @@ Walk walkRows(MdbTableDef* t, uint64_t pages, std::vector<MdbField>& fields, con
         const std::string onPage = " of page " + std::to_string(page);
         if (!readPage(mdb, page)) return damaged("page " + std::to_string(page) + " cannot be read");
         const auto* pg = static_cast<const unsigned char*>(mdb->pg_buf);
-        if (jetwire::getU32(pg + 4) != t->entry->table_pg) continue;
+        if (jetwire::getU32(pg + 4) != t->entry->table_pg) {
+            const std::string fault = foreignPageFault(mdb, page);
+            if (!fault.empty()) return damaged(fault);
+            continue;
+        }
         if (pg[0] != MDB_PAGE_DATA)
             return damaged("data page " + std::to_string(page) + " is marked as another kind of page");
         const unsigned rows = mdb_get_int16(mdb->pg_buf, fmt->row_count_offset);
         if (fmt->row_count_offset + 2 + size_t(rows) * 2 > size_t(fmt->pg_size))
             return damaged("the row list" + onPage + " is damaged");
+        if (rows > 0)
+            if (const guint32 earlier = repeats.earlierCopyOf(page))
+                return damaged("page " + std::to_string(page) + " repeats page " + std::to_string(earlier));
         for (unsigned r = 0; r < rows; ++r) {
             int start = 0;
             size_t size = 0;

@@ -500,6 +500,9 @@ TEST_F(DamagedRuns, AnUndecodableRowStopsTheRunBeforeAnyPlaylistIsReplaced) {
         jettest::jetpages::put16(b, jettest::jetpages::rowAt(b, page, 0), 0xffff);
     };
     const auto badPage = [](std::string& b, uint32_t page) { b[page * jettest::jetpages::PageSize] = 0x03; };
+    const auto zeroedPage = [](std::string& b, uint32_t page) {
+        b.replace(page * jettest::jetpages::PageSize, jettest::jetpages::PageSize, jettest::jetpages::PageSize, '\0');
+    };
     const struct {
         const char* label;
         std::string column;
@@ -509,6 +512,7 @@ TEST_F(DamagedRuns, AnUndecodableRowStopsTheRunBeforeAnyPlaylistIsReplaced) {
     } cases[] = {
         {"a track row", "Lyrics_PlainText", badRow, 1, "Track"},
         {"a lookup table's page", "TrackCustom04ID", badPage, 1, "TrackCustom04"},
+        {"a zeroed track page", "Lyrics_PlainText", zeroedPage, 1, "Track"},
         {"the albums themselves", "NumberOfTracks", badPage, 2, "Album"},
     };
     for (const auto& c : cases) {

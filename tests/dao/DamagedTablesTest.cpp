@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <sys/resource.h>
 
 using namespace jettest;
@@ -99,6 +100,58 @@ TEST_F(DamagedTables, AnUndecodableRowOrPageIsAnErrorAndDeletedRowsArePassedOver
         EXPECT_NE(got.find("Cannot read table Track of '" + path + "'"), std::string::npos) << got;
         EXPECT_NE(got.find(c.expected), std::string::npos) << got;
         EXPECT_NE(got.find("damaged"), std::string::npos) << got;
+    }
+}
+
+// A page that Track's usage map names but that holds none of Track's rows:
+// passing over it would lose its rows without a word. Only a page that
+// another table holds and names in its own map is passed over.
+TEST_F(DamagedTables, APageTheMapNamesThatIsNotOneOfTheTablesIsDamage) {
+    const std::string good = readAll(good_);
+    const uint32_t track = definitionPage(good, "Lyrics_PlainText");
+    const std::vector<uint32_t> pages = dataPages(good, track);
+    ASSERT_GE(pages.size(), 2u);
+    const uint32_t album = dataPages(good, definitionPage(good, "NumberOfTracks")).front();
+    const uint32_t hit = pages[1];
+    const std::string tracks = countOrFailure(QString::fromStdString(good_), "Track");
+    const auto overwrite = [&](std::string& b, const std::string& with) { b.replace(hit * PageSize, PageSize, with); };
+    const auto pageOf = [&](uint32_t page) { return good.substr(page * PageSize, PageSize); };
+    const std::string named = "its page map names page " + std::to_string(hit);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::string expected;  // the row count, or words of the failure
+    } cases[] = {
+        {"a zeroed page", [&](std::string& b) { overwrite(b, std::string(PageSize, '\0')); },
+         named + ", which is not a data page"},
+        {"garbage",
+         [&](std::string& b) {
+             std::mt19937 random(17);
+             std::string noise(PageSize, '\0');
+             for (char& c : noise) c = char(random());
+             overwrite(b, noise);
+         },
+         named},
+        {"a data page of another table copied over", [&](std::string& b) { overwrite(b, pageOf(album)); },
+         named + ", which belongs to table Album but is not in that table's page map"},
+        {"another page of the same table copied over", [&](std::string& b) { overwrite(b, pageOf(pages[0])); },
+         "page " + std::to_string(hit) + " repeats page " + std::to_string(pages[0])},
+        {"a page another table holds and names, named too", [&](std::string& b) { nameInUsageMap(b, track, album); },
+         tracks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        const std::string path = file("foreign.mdb");
+        writeAll(path, bytes);
+        const std::string got = countOrFailure(QString::fromStdString(path), "Track");
+        if (std::isdigit(static_cast<unsigned char>(c.expected[0]))) {
+            EXPECT_EQ(got, c.expected);
+            continue;
+        }
+        EXPECT_NE(got.find("Cannot read table Track of '" + path + "': " + c.expected), std::string::npos) << got;
+        EXPECT_NE(got.find("; the file is damaged"), std::string::npos) << got;
     }
 }
 

@@ -277,6 +277,20 @@ void put16(std::string& file, size_t at, uint16_t value) {
     file[at + 1] = char(value >> 8);
 }
 
+void nameInUsageMap(std::string& file, uint32_t definition, uint32_t page) {
+    constexpr size_t UsageMapAt = 55;  // of a Jet 4 definition page: the map's page and row
+    const uint32_t pageRow = le32At(file, definition * PageSize + UsageMapAt);
+    const uint32_t mapPage = pageRow >> 8;
+    const unsigned row = pageRow & 0xff;
+    const size_t start = rowAt(file, mapPage, row);
+    const size_t end = row == 0 ? (mapPage + 1) * PageSize : rowAt(file, mapPage, row - 1);
+    ASSERT_EQ(file[start], '\0') << "not a map kept in its row";
+    const uint32_t first = le32At(file, start + 1);
+    const size_t bit = page - first;
+    ASSERT_TRUE(page >= first && start + 5 + bit / 8 < end) << "page " << page << " lies outside the map";
+    file[start + 5 + bit / 8] = char(file[start + 5 + bit / 8] | 1 << (bit % 8));
+}
+
 }  // namespace jetpages
 
 QString countingReader(const QString& folder, const QString& counter) {

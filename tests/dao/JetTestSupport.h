@@ -89,6 +89,9 @@ size_t rowOffsetAt(uint32_t page, unsigned row);
 // Where the row itself starts.
 size_t rowAt(const std::string& file, uint32_t page, unsigned row);
 void put16(std::string& file, size_t at, uint16_t value);
+// Sets the bit of `page` in the table's usage map; the map must be one the
+// writer keeps in the row itself (a start page and a bitmap) and reach `page`.
+void nameInUsageMap(std::string& file, uint32_t definition, uint32_t page);
 }  // namespace jetpages
 
 // A script in `folder` that runs the built reader and adds a line with its
