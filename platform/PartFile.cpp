@@ -94,8 +94,36 @@ QByteArray PartFileName(const QByteArray& target) {
     return folder + part;
 }
 
-TPartFile::TPartFile(const QByteArray& target, mode_t mode) : target_(target), name_(PartFileName(target)) {
-    fd_ = open(mode);
+TPartFile::TPartFile(const QByteArray& target, mode_t mode, bool forFreeName)
+    : target_(target), name_(PartFileName(target)) {
+    fd_ = forFreeName ? openUnnamed(mode) : -1;
+    if (fd_ < 0)
+        fd_ = open(mode);
+}
+
+// Where the file system has no unnamed files (FAT, some network and FUSE
+// ones), or /proc is not there to link one by: -1, and the part name is used.
+int TPartFile::openUnnamed(mode_t mode) {
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable)
+        return -1;
+    const qsizetype slash = target_.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    unnamed_ = fd >= 0;
+    return fd;
+}
+
+int TPartFile::commitUnnamed() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    int code = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target_.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    // Only a file just made has the name, so a late write error takes it back.
+    if (::close(fd_) != 0 && errno != EINTR && code == 0) {
+        code = errno;
+        ::unlink(target_.constData());
+    }
+    fd_ = -1;
+    return code;
 }
 
 TPartFile::~TPartFile() { discard(); }
@@ -133,6 +161,10 @@ int TPartFile::open(mode_t mode) {
 }
 
 void TPartFile::discard() {
+    if (unnamed_ && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (lockFd_ < 0)
         return;
     // Still held, so still ours: nobody removes or renames a held part file.
@@ -145,6 +177,10 @@ void TPartFile::discard() {
 }
 
 int TPartFile::Commit(bool replace) {
+    if (unnamed_) {
+        assert(fd_ >= 0 && !replace && "an unnamed file is committed once, to a free name");
+        return commitUnnamed();
+    }
     assert(fd_ >= 0 && lockFd_ >= 0 && "a part file is committed once, after it was opened");
     const int closed = ::close(fd_);
     fd_ = -1;

@@ -9,6 +9,11 @@
 // creation until it is renamed or removed; two writers of one name take
 // turns, and a part file that nobody holds is a leftover of a killed run,
 // which the next writer of that name removes before it starts its own.
+//
+// A file for a name that is still free is made without any name where the
+// file system can (O_TMPFILE) and linked to its name when whole: nothing of
+// it is left when the run is killed, and it costs one call more than writing
+// in place.
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +30,10 @@ class TPartFile {
 public:
     // Creates the part file for `target` with `mode` (less the creation
     // mask), waiting a while for another writer of the same name. On failure
-    // Fd() is -1 and Error() the system's error number.
-    TPartFile(const QByteArray& target, mode_t mode);
+    // Fd() is -1 and Error() the system's error number. A file `forFreeName`
+    // is only ever committed without replacing (and may then have no name
+    // until it is committed).
+    TPartFile(const QByteArray& target, mode_t mode, bool forFreeName = false);
     // A part file that was not given its final name is removed.
     ~TPartFile();
     TPartFile(const TPartFile&) = delete;
@@ -44,12 +51,15 @@ public:
 
 private:
     int open(mode_t mode);
+    int openUnnamed(mode_t mode);
+    int commitUnnamed();
     void discard();
 
     QByteArray target_;
     QByteArray name_;
     int fd_ = -1;
     int lockFd_ = -1;  // the same file, opened again to hold its lock
+    bool unnamed_ = false;  // made without a name, so nobody else can reach it
     int error_ = 0;
 };
 

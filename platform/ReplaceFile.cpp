@@ -116,7 +116,7 @@ enum class NewFile { Written, Exists, Failed };
 // given its name, only while that is still free: a run killed half-way
 // leaves no half playlist under its name.
 NewFile writeNewFile(const QByteArray& targetName, const TFileBytes& bytes, QString& error) {
-    platform::TPartFile part(targetName, 0666);
+    platform::TPartFile part(targetName, 0666, true);
     int code = part.Fd() < 0 ? part.Error() : writeAll(part.Fd(), bytes) ? 0 : errno;
     if (code == 0)
         code = part.Commit(false);
@@ -189,11 +189,16 @@ bool ReplaceFileContents(const QString& path, const QByteArray& bytes, QString& 
 }
 
 bool ReplaceFileContents(const QString& path, const TFileBytes& bytes, QString& error) {
-    // Nothing of that name yet (the usual case of a first run): written as it is.
-    switch (writeNewFile(QFile::encodeName(path), bytes, error)) {
-    case NewFile::Written: return true;
-    case NewFile::Failed: return false;
-    case NewFile::Exists: break;
+    // Nothing of that name yet (the usual case of a first run): made for the
+    // free name, which is looked at first so a replacement is not written twice.
+    struct stat seen {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &seen) != 0) {
+        switch (writeNewFile(name, bytes, error)) {
+        case NewFile::Written: return true;
+        case NewFile::Failed: return false;
+        case NewFile::Exists: break;
+        }
     }
     // A link is followed, so the file it points to is the one replaced.
     QFileInfo info(path);

@@ -84,7 +84,7 @@ int copyThroughPart(int in, const struct stat& source, const fs::path& dest, boo
     // given at creation; otherwise the copy is made private and its mode set
     // afterwards.
     const bool modeAtCreation = (mode & 07000) == 0 && (mode & fileCreationMask()) == 0;
-    TPartFile part(QByteArray(dest.c_str()), modeAtCreation ? mode : mode_t(S_IRUSR | S_IWUSR));
+    TPartFile part(QByteArray(dest.c_str()), modeAtCreation ? mode : mode_t(S_IRUSR | S_IWUSR), !replace);
     if (part.Fd() < 0)
         return part.Error();
     if (!(modeAtCreation || ::fchmod(part.Fd(), mode) == 0) || !copyContents(in, part.Fd()))
@@ -130,9 +130,6 @@ int copyInto(const fs::path& src, const fs::path& dest) {
 // to the general path, which tells those apart.
 std::optional<int> copyToFreeName(const fs::path& src, const fs::path& dest) {
     struct stat st {};
-    struct stat taken {};
-    if (::lstat(dest.c_str(), &taken) == 0)
-        return std::nullopt;
     const int in = openRegularSource(src, st);
     if (in < 0)
         return std::nullopt;

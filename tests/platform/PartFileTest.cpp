@@ -66,7 +66,10 @@ TEST(PartFile, AKilledWriteLeavesTheOldFileWholeAndTheNextWriteClearsItsPart) {
             ReplaceFileContents(path, contents, error);
         }));
         EXPECT_EQ(QFile::exists(path) ? readFile(path) : QByteArray(), c.old);
-        EXPECT_EQ(entries(dir.path()).size(), c.old.isEmpty() ? 1 : 2) << "the killed writer's part file";
+        // A replacement leaves its part file; a new file, made without a
+        // name where the file system can, leaves nothing.
+        EXPECT_LE(entries(dir.path()).size(), c.old.isEmpty() ? 1 : 2);
+        EXPECT_GE(entries(dir.path()).size(), c.old.isEmpty() ? 0 : 2);
 
         QString error;
         ASSERT_TRUE(ReplaceFileContents(path, contents, error)) << error.toStdString();
@@ -85,7 +88,7 @@ TEST(PartFile, ACopyKilledHalfWayIsNeverTakenForACopy) {
     const QString copy = dir.path() + "/out/song.mp3";
     ASSERT_TRUE(killedHalfWay([&] { platform::shellCopyToFreeName(source, copy); }));
     EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_EQ(entries(dir.path() + "/out").size(), 1);
+    EXPECT_LE(entries(dir.path() + "/out").size(), 1) << "at most the killed copy's part file";
 
     EXPECT_EQ(platform::shellCopyToFreeName(source, copy), std::optional<int>(platform::ShellResult::Ok));
     EXPECT_EQ(readFile(copy), readFile(source));
