@@ -7,13 +7,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sys/file.h>
 
@@ -25,6 +29,20 @@ constexpr int kMinimumHostVersion = 9000000;
 constexpr int kMinimumVideoHostVersion = 9240000;
 // The host's editor when none is set: a Windows program that never exists here.
 const QString kWindowsDefaultEditor = QStringLiteral("c:\\windows\\notepad.exe");
+
+// Takes the exclusive lock on an open file, waiting up to waitMs for another
+// holder to let go; false when it does not.
+bool LockWithin(int fd, int waitMs) {
+    const QDeadlineTimer deadline(waitMs);
+    int pauseMs = 1;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, pauseMs)));
+        pauseMs = std::min(pauseMs * 2, 20);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -215,24 +233,38 @@ void TDM::DataModuleDestroy(void*) {
 void TDM::WriteToLog(const QString& ProName, const QString& LogText) {
     if (!LogMode || reportingLogFailure_)
         return;
+    // Once another holder has kept the log past the wait, later lines do not
+    // wait again: each tries once and is dropped quietly while the log is held.
+    const int waitMs = logHeldElsewhere_ ? 0 : LogLockWaitMs;
     QString error;
-    if (!AppendLogLine(LogLineText(QDateTime::currentDateTime(), ProName, LogText), error))
-        ReportLogFailure(error);
+    const QString line = LogLineText(QDateTime::currentDateTime(), ProName, LogText);
+    const TLogAppend result = AppendLogLine(line, waitMs, error);
+    if (result == TLogAppend::Written) {
+        logHeldElsewhere_ = false;
+        return;
+    }
+    if (result == TLogAppend::HeldElsewhere) {
+        if (logHeldElsewhere_)
+            return;
+        logHeldElsewhere_ = true;
+    }
+    ReportLogFailure(error);
 }
 
-bool TDM::AppendLogLine(const QString& line, QString& error) {
+TDM::TLogAppend TDM::AppendLogLine(const QString& line, int waitMs, QString& error) {
     QFile file(APPinformation.LogFilename);
-    const bool existed = file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         error = file.errorString();
-        return false;
+        return TLogAppend::Failed;
     }
-    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0) {
+    if (!LockWithin(file.handle(), waitMs)) {
         error = QStringLiteral("The log file is in use by another process");
-        return false;
+        return TLogAppend::HeldElsewhere;
     }
+    // Whether the file is new is decided under the lock: another writer may
+    // have made it since it was opened.
     QByteArray bytes;
-    if (!existed || file.size() == 0)
+    if (file.size() == 0)
         bytes += "\xEF\xBB\xBF";
     bytes += line.toUtf8();
     bytes += "\r\n";
@@ -240,7 +272,7 @@ bool TDM::AppendLogLine(const QString& line, QString& error) {
     if (!written)
         error = file.errorString();
     file.close();
-    return written;
+    return written ? TLogAppend::Written : TLogAppend::Failed;
 }
 
 void TDM::ReportLogFailure(const QString& error) {

@@ -131,6 +131,8 @@ public:
     bool DownloadCancelled = false;
     // How long the web site may send nothing before a download fails.
     int DownloadTimeoutMs = 60000;
+    // How long a log line waits for another process that is writing the log.
+    int LogLockWaitMs = 2000;
 
     // Note about a damaged settings file that was set aside at start ("" if none).
     QString RegistryRecoveryNote;
@@ -152,7 +154,8 @@ private:
     void FillVersion();
     void FillScreenMetrics();
     void LookForHostProcess();
-    bool AppendLogLine(const QString& line, QString& error);
+    enum class TLogAppend { Written, HeldElsewhere, Failed };
+    TLogAppend AppendLogLine(const QString& line, int waitMs, QString& error);
     void ReportLogFailure(const QString& error);
     bool FetchInfoFile();
     void DeleteInfoFile();
@@ -170,6 +173,9 @@ private:
     std::unique_ptr<TUpdateWindows> updateWindows_;
     std::function<int()> styleScrollBarExtent_;
     bool reportingLogFailure_ = false;
+    // The log was held by another process past the wait and that was reported;
+    // cleared by the next line that is written.
+    bool logHeldElsewhere_ = false;
     bool checkingForUpdates_ = false;
 };
 

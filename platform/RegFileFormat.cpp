@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -230,13 +232,8 @@ private:
     void keyLine(const QString& trimmed, int lineNo) {
         if (!trimmed.endsWith(QLatin1Char(']')) || trimmed.size() < 3)
             throw ParseError{QStringLiteral("bad key line %1").arg(lineNo)};
-        const QString path = trimmed.mid(1, trimmed.size() - 2);
-        if (RegKeyEntry* existing = content_.findKey(path)) {
-            current_ = int(existing - content_.keys.data());
-            return;
-        }
-        content_.keys.append(RegKeyEntry{path, {}});
-        current_ = int(content_.keys.size() - 1);
+        const RegKeyEntry& key = content_.ensureKey(trimmed.mid(1, trimmed.size() - 2));
+        current_ = int(&key - content_.keys.constData());
     }
 
     void valueLine(const QString& trimmed, int lineNo) {
@@ -367,26 +364,32 @@ bool RegKeyEntry::removeValue(const QString& name) {
 }
 
 RegKeyEntry* RegFileContent::findKey(const QString& path) {
-    for (RegKeyEntry& k : keys)
-        if (sameName(k.path, path))
-            return &k;
-    return nullptr;
+    const RegKeyEntry* found = std::as_const(*this).findKey(path);
+    return found ? &keys[found - keys.constData()] : nullptr;
 }
 
 const RegKeyEntry* RegFileContent::findKey(const QString& path) const {
-    return const_cast<RegFileContent*>(this)->findKey(path);
+    assert(positions_.size() == keys.size());
+    const qsizetype at = positions_.value(path.toCaseFolded(), -1);
+    if (at < 0)
+        return nullptr;
+    assert(sameName(keys.at(at).path, path));
+    return &keys.at(at);
 }
 
 RegKeyEntry& RegFileContent::ensureKey(const QString& path) {
     if (RegKeyEntry* k = findKey(path))
         return *k;
+    positions_.insert(path.toCaseFolded(), keys.size());
     keys.append(RegKeyEntry{path, {}});
     return keys.last();
 }
 
 bool RegFileContent::keyExists(const QString& path) const {
+    if (findKey(path))
+        return true;
     for (const RegKeyEntry& k : keys)
-        if (sameName(k.path, path) || isBelow(k.path, path))
+        if (isBelow(k.path, path))
             return true;
     return false;
 }
@@ -423,6 +426,16 @@ RegFileContent parseRegFileLeniently(const QByteArray& bytes, QStringList& dropp
     droppedLines.clear();
     const std::optional<QString> text = decodeFileText(bytes);
     return Parser(text ? *text : decodeFileTextLeniently(bytes), &droppedLines).run();
+}
+
+RegValue storedForm(const RegValue& value) {
+    const QString key = QStringLiteral("K");
+    RegFileContent one;
+    one.ensureKey(key).values.append({QString(), value});
+    const std::optional<RegFileContent> back = parseRegFile(writeRegFile(one), nullptr);
+    const RegKeyEntry* k = back ? back->findKey(key) : nullptr;
+    const RegValueEntry* v = k ? k->findValue(QString()) : nullptr;
+    return v ? v->value : value;
 }
 
 QByteArray writeRegFile(const RegFileContent& content) {

@@ -7,6 +7,7 @@
 
 #include "platform/RegistryHive.h"
 
+#include <QHash>
 #include <QList>
 
 namespace platform {
@@ -26,7 +27,7 @@ struct RegKeyEntry {
 };
 
 struct RegFileContent {
-    QList<RegKeyEntry> keys;  // in file order
+    QList<RegKeyEntry> keys;  // in file order; added to by ensureKey only
 
     RegKeyEntry* findKey(const QString& path);
     const RegKeyEntry* findKey(const QString& path) const;
@@ -35,6 +36,11 @@ struct RegFileContent {
     // (importing the file creates missing parents).
     bool keyExists(const QString& path) const;
     QStringList subKeys(const QString& path) const;
+
+private:
+    // Position in `keys` by case-folded path, so that a hive of many keys is
+    // read in time that grows with its size, not with its size squared.
+    QHash<QString, qsizetype> positions_;
 };
 
 // Accepts UTF-16 with byte-order mark and UTF-8 (with or without mark).
@@ -47,5 +53,10 @@ RegFileContent parseRegFileLeniently(const QByteArray& bytes, QStringList& dropp
 
 // UTF-16LE with byte-order mark and CR LF line ends, as regedit writes it.
 QByteArray writeRegFile(const RegFileContent& content);
+
+// The value as the file gives it back once written: a text holding a NUL
+// character, or data of another type whose text names a type it can be read
+// as, comes back in another form.
+RegValue storedForm(const RegValue& value);
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,7 +116,64 @@ QString asideName(const QString& path) {
     return name;
 }
 
+// What tells one version of the hive file from another without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+constexpr qint64 kSecondNs = 1'000'000'000;
+
+qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * kSecondNs + t.tv_nsec; }
+
+FileStamp stampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+std::optional<FileStamp> stampOfPath(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return stampOf(st);
+}
+
+// The clock the kernel stamps files with.
+qint64 fileClockNow() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+// Whether every later change of the file is sure to change its stamp. A
+// change within the clock tick of the one before leaves the times as they
+// were, and a rewrite in place keeps the inode and may keep the size: a stamp
+// that is not older than the moment its reading began proves nothing yet.
+// A file system whose times end in zeros keeps whole seconds, FAT even
+// seconds only, so its stamps prove something two seconds later.
+bool stampSettled(const FileStamp& stamp, qint64 readStartNs) {
+    const bool wholeSeconds = stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0;
+    const qint64 grain = wholeSeconds ? 2 * kSecondNs : 1;
+    return std::max(stamp.modifiedNs, stamp.changedNs) + grain <= readStartNs;
+}
+
 }  // namespace
+
+// The hive file as last read and parsed. The file stays open so that its
+// inode cannot go to another file while stamps are compared: a hive replaced
+// by rename several times within one clock tick could otherwise come back
+// with the inode, size and times of the one that was read.
+struct RegistryHive::Snapshot {
+    QFile file;
+    FileStamp stamp;
+    bool settled = false;  // see stampSettled
+    size_t bytesHash = 0;
+    qsizetype bytesSize = 0;
+    RegFileContent content;
+};
 
 QString RegistryHive::defaultPath() {
     const QString explicitPath = qEnvironmentVariable("ZEM_REGISTRY");
@@ -128,26 +187,60 @@ QString RegistryHive::defaultPath() {
 
 RegistryHive::RegistryHive(QString path) : path_(std::move(path)) {}
 
-// Reads the hive while the caller holds the lock. A reader never changes the
-// file: lines that cannot be read are left out of what it gets, and the
-// damage is remembered for a writer (which sets a copy aside before it writes)
-// and for the program's start.
+RegistryHive::~RegistryHive() = default;
+
+// The content as last read, when the file is sure to be the one read; null
+// when it must be read again. The caller holds mutex_.
+const RegFileContent* RegistryHive::unchangedContent() const {
+    if (!snapshot_ || !snapshot_->settled)
+        return nullptr;
+    const std::optional<FileStamp> stamp = stampOfPath(path_);
+    return stamp && *stamp == snapshot_->stamp ? &snapshot_->content : nullptr;
+}
+
+// Reads the hive while the caller holds the lock and mutex_. A reader never
+// changes the file: lines that cannot be read are left out of what it gets,
+// and the damage is remembered for a writer (which sets a copy aside before
+// it writes) and for the program's start. Only a file read whole is kept in
+// memory, so that a damaged one is seen as damaged by the next writer.
 RegFileContent RegistryHive::loadLocked(Damage* damage) const {
-    QFile file(path_);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (recoveryNote_.isEmpty())
-            recoveryNote_ = QStringLiteral("Registry file %1 cannot be read (%2); settings were not loaded.")
-                                .arg(path_, file.errorString());
-        if (damage)
-            damage->unreadable = true;
+    if (const RegFileContent* content = unchangedContent())
+        return *content;
+    const qint64 readStart = fileClockNow();
+    auto next = std::make_unique<Snapshot>();
+    next->file.setFileName(path_);
+    if (!next->file.exists()) {
+        snapshot_.reset();
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (std::optional<RegFileContent> parsed = parseRegFile(bytes, nullptr))
-        return *parsed;
+    if (!next->file.open(QIODevice::ReadOnly)) {
+        if (recoveryNote_.isEmpty())
+            recoveryNote_ = QStringLiteral("Registry file %1 cannot be read (%2); settings were not loaded.")
+                                .arg(path_, next->file.errorString());
+        if (damage)
+            damage->unreadable = true;
+        snapshot_.reset();
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(next->file.handle(), &st) == 0) {
+        next->stamp = stampOf(st);
+        next->settled = stampSettled(next->stamp, readStart);
+    }
+    const QByteArray bytes = next->file.readAll();
+    next->bytesHash = qHash(bytes);
+    next->bytesSize = bytes.size();
+    if (snapshot_ && snapshot_->bytesSize == next->bytesSize && snapshot_->bytesHash == next->bytesHash) {
+        next->content = std::move(snapshot_->content);  // the same text again (touched, or just written)
+        snapshot_ = std::move(next);
+        return snapshot_->content;
+    }
+    snapshot_.reset();
+    if (std::optional<RegFileContent> parsed = parseRegFile(bytes, nullptr)) {
+        next->content = std::move(*parsed);
+        snapshot_ = std::move(next);
+        return snapshot_->content;
+    }
     QStringList dropped;
     RegFileContent content = parseRegFileLeniently(bytes, dropped);
     if (damage) {
@@ -158,8 +251,31 @@ RegFileContent RegistryHive::loadLocked(Damage* damage) const {
 }
 
 RegFileContent RegistryHive::load() const {
+    std::lock_guard guard(mutex_);
+    if (const RegFileContent* content = unchangedContent())
+        return *content;
     HiveLock lock(path_);
     return loadLocked(nullptr);
+}
+
+// Keeps what a write put in the file as its content, so that the next read
+// need not parse it. The caller holds the lock, so the file opened is the one
+// written.
+void RegistryHive::rememberWritten(const RegFileContent& content, const QByteArray& bytes) {
+    const qint64 readStart = fileClockNow();
+    auto next = std::make_unique<Snapshot>();
+    next->file.setFileName(path_);
+    struct stat st {};
+    if (!next->file.open(QIODevice::ReadOnly) || ::fstat(next->file.handle(), &st) != 0 || st.st_size != bytes.size()) {
+        snapshot_.reset();
+        return;
+    }
+    next->stamp = stampOf(st);
+    next->settled = stampSettled(next->stamp, readStart);
+    next->bytesHash = qHash(bytes);
+    next->bytesSize = bytes.size();
+    next->content = content;
+    snapshot_ = std::move(next);
 }
 
 namespace {
@@ -206,6 +322,7 @@ bool RegistryHive::setAsideLocked(const Damage& damage) {
 }
 
 bool RegistryHive::modify(const std::function<bool(RegFileContent&)>& change) {
+    std::lock_guard guard(mutex_);
     HiveLock lock(path_);
     Damage damage;
     RegFileContent content = loadLocked(&damage);
@@ -218,7 +335,11 @@ bool RegistryHive::modify(const std::function<bool(RegFileContent&)>& change) {
         return false;
     if (!damage.droppedLines.isEmpty() && !setAsideLocked(damage))
         return false;
-    return replaceFileAtomically(writeTarget(path_), writeRegFile(content));
+    const QByteArray bytes = writeRegFile(content);
+    if (!replaceFileAtomically(writeTarget(path_), bytes))
+        return false;
+    rememberWritten(content, bytes);
+    return true;
 }
 
 QString RegistryHive::RepairDamage() { return modify([](RegFileContent&) { return false; }) ? QString() : path_; }
@@ -292,7 +413,7 @@ bool RegistryHive::updateValue(const QString& key, const QString& name,
     return modify([&](RegFileContent& c) {
         RegKeyEntry& k = c.ensureKey(full);
         RegValueEntry* existing = k.findValue(name);
-        const RegValue next = compute(existing ? std::optional<RegValue>(existing->value) : std::nullopt);
+        const RegValue next = storedForm(compute(existing ? std::optional<RegValue>(existing->value) : std::nullopt));
         if (existing) {
             if (existing->value == next)
                 return false;
@@ -313,6 +434,7 @@ bool RegistryHive::deleteValue(const QString& key, const QString& name) {
 }
 
 QString RegistryHive::takeRecoveryNote() {
+    std::lock_guard guard(mutex_);
     QString note;
     note.swap(recoveryNote_);
     return note;

@@ -3,10 +3,13 @@
 // registry exports ("Windows Registry Editor Version 5.00"). Keys are given
 // relative to HKEY_CURRENT_USER with backslashes ("Software\\ZEM\\ZEMlisto").
 //
-// Every operation locks the file (flock), re-reads it, and - for changes -
-// writes a temporary file, fsyncs it and renames it over the hive, so two
-// programs sharing the hive never lose each other's values and a crash never
-// leaves a half-written file. Unknown keys, values and value types are kept.
+// The file is parsed once and kept in memory; each read and each change
+// first checks that the file is still the one parsed, and reads it again when
+// another program (or hive) changed it. Every change locks the file (flock),
+// takes its current content, writes a temporary file, fsyncs it and renames
+// it over the hive, so two programs sharing the hive never lose each other's
+// values and a crash never leaves a half-written file. Unknown keys, values
+// and value types are kept.
 // A reader never changes the file: lines that cannot be read are left out.
 // The first write to a damaged hive keeps a copy of it beside the hive
 // (".damaged-<time>"), writes what could be read plus the change, and leaves
@@ -18,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -46,6 +51,7 @@ public:
     static QString defaultPath();
 
     explicit RegistryHive(QString path = defaultPath());
+    ~RegistryHive();
 
     QString path() const { return path_; }
 
@@ -86,14 +92,21 @@ private:
         QByteArray bytes;          // the file as it was read
         QStringList droppedLines;  // numbers of the lines that could not be read
     };
+    struct Snapshot;  // the file as last read, see RegistryHive.cpp
+
     RegFileContent load() const;
+    const RegFileContent* unchangedContent() const;
     RegFileContent loadLocked(Damage* damage) const;
+    void rememberWritten(const RegFileContent& content, const QByteArray& bytes);
     bool modify(const std::function<bool(RegFileContent&)>& change);
     bool setAsideLocked(const Damage& damage);
     QString noticePath() const;
 
     QString path_;
+    // Guards what follows: one hive may be used from several threads.
+    mutable std::mutex mutex_;
     mutable QString recoveryNote_;
+    mutable std::unique_ptr<Snapshot> snapshot_;
 };
 
 }  // namespace platform

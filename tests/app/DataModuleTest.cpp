@@ -7,9 +7,15 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <thread>
+#include <vector>
 
 using namespace zemtest;
 
@@ -180,6 +186,109 @@ TEST(WriteToLog, AFailedLineIsReportedOnceAndTheProgramGoesOn) {
         EXPECT_TRUE(m.Markup.endsWith("<BR>Failed to write to logfile.</P>"));
     }
     EXPECT_EQ(answers.seen().size(), 2);
+}
+
+namespace {
+
+// Holds an exclusive lock on a file through an open file of its own, as
+// another program writing the log does.
+class LogHolder {
+public:
+    explicit LogHolder(const QString& path) : file_(path) {
+        EXPECT_TRUE(file_.open(QIODevice::WriteOnly | QIODevice::Append));
+        EXPECT_EQ(::flock(file_.handle(), LOCK_EX | LOCK_NB), 0);
+    }
+    void release() { file_.close(); }
+
+private:
+    QFile file_;
+};
+
+class CountingPresenter : public TMessagePresenter {
+public:
+    bool Present(const TSmdMessage&) override {
+        ++shown;
+        return true;
+    }
+    int shown = 0;
+};
+
+}  // namespace
+
+// Three programs logging at once each wait their turn for the lock: every
+// line of each reaches the file whole, and the file has one mark at its start.
+TEST(WriteToLog, WritersAtOnceLoseNoLine) {
+    constexpr int kWriters = 3;
+    constexpr int kLinesEach = 400;
+    ScopedHome home;
+    const QString logFile = home.path() + "/ZEMlogfile.txt";
+    std::vector<std::thread> writers;
+    std::vector<int> reports(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            TDM module;  // a module of its own opens the log on its own, as another process does
+            auto presenter = std::make_unique<CountingPresenter>();
+            CountingPresenter* counted = presenter.get();
+            module.SetPresenter(std::move(presenter));
+            module.APPinformation.LogFilename = logFile;
+            module.LogMode = true;
+            for (int n = 0; n < kLinesEach; ++n)
+                module.WriteToLog(QStringLiteral("writer%1").arg(w), QString::number(n));
+            reports[w] = counted->shown;
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(reports, std::vector<int>(kWriters, 0));
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(bytes.count("\xEF\xBB\xBF"), 1);
+    QSet<QString> lines;
+    for (const QString& line : QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts))
+        lines.insert(line.mid(24, 30).trimmed() + " " + line.mid(57).trimmed());
+    EXPECT_EQ(bytes.count("\r\n"), kWriters * kLinesEach);
+    for (int w = 0; w < kWriters; ++w)
+        for (int n = 0; n < kLinesEach; ++n)
+            EXPECT_TRUE(lines.contains(QStringLiteral("writer%1 %2").arg(w).arg(n))) << w << " " << n;
+}
+
+// A holder that lets go within the wait costs no line. One that keeps the log
+// past the wait is reported once; the lines meanwhile are dropped without
+// waiting again, and once the log is written again a new hold is reported anew.
+TEST(WriteToLog, ALogHeldElsewhereIsReportedOnceAndTheProgramGoesOn) {
+    DataModuleFixture f;
+    DialogAnswerer answers({"Continue", "Continue"});
+    f.dm.LogMode = true;
+    f.dm.WriteToLog("before", "hold");
+    const QString logFile = f.dm.APPinformation.LogFilename;
+
+    LogHolder brief(logFile);
+    std::thread letGo([&] {
+        QThread::msleep(200);
+        brief.release();
+    });
+    f.dm.WriteToLog("brief", "hold");
+    letGo.join();
+    EXPECT_TRUE(f.presenter->seen.isEmpty());
+
+    f.dm.LogLockWaitMs = 300;
+    for (int hold = 1; hold <= 2; ++hold) {
+        LogHolder longer(logFile);
+        for (int n = 0; n < 5; ++n)
+            f.dm.WriteToLog("held", QString::number(n));
+        EXPECT_EQ(f.presenter->seen.size(), hold) << "one report per hold, not one per line";
+        longer.release();
+        f.dm.WriteToLog("after", QString::number(hold));
+    }
+    for (const TSmdMessage& m : f.presenter->seen) {
+        EXPECT_EQ(m.btn1, "Continue");
+        EXPECT_TRUE(m.Markup.contains("Error: The log file is in use by another process")) << m.Markup.toStdString();
+        EXPECT_TRUE(m.Markup.endsWith("<BR>Failed to write to logfile.</P>"));
+    }
+    EXPECT_EQ(answers.seen().size(), 2);
+    EXPECT_EQ(f.logEntries(), QStringList({"before - hold", "brief - hold", "after - 1", "after - 2"}));
 }
 
 // ---------------------------------------------------------------- messages

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and uses what was installed, and
 # nothing of the build tree: the command line against a generated catalogue,
-# the stand-in host started by the bus from the installed service file, and
+# the stand-in host started by the bus from the installed service file (also
+# of an install under another prefix than the configured one), and
 # the desktop entry, metainfo, manual pages and completion as a desktop and
 # distribution check them.
 # Arguments: BUILD_DIR INSTALL_PREFIX GENCATALOGUE
@@ -133,6 +134,28 @@ check "the started host serves the catalogue it served last" \
     bash -c "dbus-send --session --print-reply --dest=CATraxx.DataServer /CATraxx/DataServer org.freedesktop.DBus.Properties.Get \
              string:CATraxx.IDataServer string:Database | grep -qF '$WORK/cat.mdb'"
 check "the started host wrote the playlist" lists_existing_files "$WORK/list1.m3u" 1
+dbus-send --session --print-reply --dest=CATraxx.DataServer /CATraxx/DataServer CATraxx.IDataServer.Quit >/dev/null
+for _ in $(seq 400); do no_owner && break; sleep 0.05; done
+
+# -- installed under another prefix than the configured one, as the README offers
+# The service file names the program under the prefix of the install, also
+# when staged in a DESTDIR, and the bus starts it with the file as installed.
+OTHER="$WORK/other-prefix"
+cmake --install "$BUILD_DIR" --prefix "$OTHER" >/dev/null
+STAGED="$WORK/staged"
+DESTDIR="$STAGED" cmake --install "$BUILD_DIR" --prefix /opt/zemlisto-test >/dev/null
+service_program() { sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$1/share/dbus-1/services/CATraxx.DataServer.service"; }
+check "the service of a --prefix install names its stand-in" test "$(service_program "$OTHER")" = "$OTHER/bin/catraxx-dataserver"
+check "the service of a staged --prefix install names the prefix" \
+    test "$(service_program "$STAGED/opt/zemlisto-test")" = /opt/zemlisto-test/bin/catraxx-dataserver
+check "the staged stand-in is installed" test -x "$STAGED/opt/zemlisto-test/bin/catraxx-dataserver"
+cp "$OTHER/share/dbus-1/services/CATraxx.DataServer.service" "$WORK/services/CATraxx.DataServer.service"
+dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ReloadConfig >/dev/null
+reply="$(dbus-send --session --print-reply --reply-timeout=60000 --dest=CATraxx.DataServer /CATraxx/DataServer \
+         org.freedesktop.DBus.Properties.Get string:CATraxx.IDataServer string:Version)" || fail "activation: $reply"
+pid="$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID \
+       string:CATraxx.DataServer | sed -n 's/.*uint32 //p')"
+check "the bus starts the stand-in of the --prefix install" test "$(readlink "/proc/$pid/exe")" = "$OTHER/bin/catraxx-dataserver"
 dbus-send --session --print-reply --dest=CATraxx.DataServer /CATraxx/DataServer CATraxx.IDataServer.Quit >/dev/null
 for _ in $(seq 400); do no_owner && break; sleep 0.05; done
 echo "all installed-program checks passed"

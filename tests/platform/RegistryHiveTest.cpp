@@ -6,7 +6,12 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using platform::RegistryHive;
 using platform::RegType;
@@ -402,4 +407,92 @@ TEST_F(RegistryHiveTest, ConcurrentWritersInSeparateProcessesLoseNoValue) {
     const QFileInfo info(home.registryFile());
     EXPECT_TRUE(QDir(info.absolutePath()).entryList({info.fileName() + ".tmp-*"}).isEmpty());
     EXPECT_EQ(hive.takeRecoveryNote(), QString());
+}
+
+// A reader keeps the parsed file, and every way another program or hive can
+// change the file shows on its next read: a process of its own, a hive
+// replacing the file by rename with a value of the same size, and a rewrite
+// in place of the same size. Changes follow reads at once (within one tick
+// of the file clock) or after a pause.
+TEST_F(RegistryHiveTest, AReaderSeesEveryChangeOnItsNextRead) {
+    const QString round = "Software\\ZEM\\Round";
+    const auto roundValue = [](int n) { return RegValue::string(QString::asprintf("value %03d", n)); };
+    const QString roundFile = "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\ZEM\\Round]\r\n\"Now\"=\"value %1\"\r\n";
+    RegistryHive other(home.registryFile());
+    struct Change {
+        const char* label;
+        std::function<void(int)> make;
+        std::function<void(RegistryHive&, int)> expect;
+    } changes[] = {
+        {"another process",
+         [&](int n) {
+             QProcess writer;
+             writer.setProcessChannelMode(QProcess::ForwardedChannels);
+             writer.start(ZEM_REGISTRY_WRITER, {home.registryFile(), QStringLiteral("p%1_").arg(n), "1"});
+             ASSERT_TRUE(writer.waitForFinished(60000));
+             ASSERT_EQ(writer.exitCode(), 0);
+         },
+         [](RegistryHive& reader, int n) {
+             const QString name = QStringLiteral("p%1_0").arg(n);
+             EXPECT_EQ(reader.value("Software\\ZEM\\Concurrent", name), RegValue::string(name));
+         }},
+        {"another hive, by rename, the same size",
+         [&](int n) { ASSERT_TRUE(other.setValue(round, "Now", roundValue(n))); },
+         [&](RegistryHive& reader, int n) { EXPECT_EQ(reader.value(round, "Now"), roundValue(n)); }},
+        {"in place, the same size",
+         [&](int n) { writeBytes(home.registryFile(), utf16WithBom(roundFile.arg(n, 3, 10, QLatin1Char('0')))); },
+         [&](RegistryHive& reader, int n) { EXPECT_EQ(reader.value(round, "Now"), roundValue(n)); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(home.registryFile());
+        RegistryHive reader(home.registryFile());
+        for (int n = 0; n < 40; ++n) {
+            c.make(n);
+            if (n % 2)
+                QThread::msleep(10);  // past the tick: the next change is told by the file's times
+            c.expect(reader, n);
+        }
+    }
+}
+
+// Reads are answered from memory while the file stays as it was: they do not
+// so much as open it.
+TEST_F(RegistryHiveTest, ReadsLeaveAnUnchangedFileAlone) {
+    RegistryHive writer(home.registryFile());
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(writer.setValue(kKey + QStringLiteral("\\Key%1").arg(n), "Value", RegValue::fromDword(n)));
+    QThread::msleep(20);  // past the file clock's tick, so the file's times tell any later change
+    RegistryHive reader(home.registryFile());
+    ASSERT_EQ(reader.value(kKey + "\\Key7", "Value"), RegValue::fromDword(7));
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(home.registryFile()).constData(), IN_OPEN | IN_ACCESS), 0);
+    for (int n = 0; n < 1000; ++n) {
+        ASSERT_EQ(reader.value(kKey + QStringLiteral("\\Key%1").arg(n % 20), "Value"), RegValue::fromDword(n % 20));
+        ASSERT_TRUE(reader.keyExists(kKey));
+        ASSERT_EQ(reader.subKeys(kKey).size(), 20);
+    }
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the file was opened or read";
+    ::close(watch);
+
+    ASSERT_TRUE(writer.setValue(kKey + "\\Key7", "Value", RegValue::fromDword(70)));
+    EXPECT_EQ(reader.value(kKey + "\\Key7", "Value"), RegValue::fromDword(70));
+}
+
+// A hive that wrote a value reads it back as another program reads the file.
+TEST_F(RegistryHiveTest, AWriterReadsItsValuesAsTheFileHoldsThem) {
+    const RegValue cases[] = {
+        RegValue::string(QString::fromLatin1("a\0b", 3)), RegValue::string(QString::fromLatin1("end\0", 4)), otherValue("dword:00000001"),
+        otherValue("hex(1):41,00,00,00"), RegValue::string("plain"), otherValue("hex(2):25,00,00,00"),
+    };
+    RegistryHive writer(home.registryFile());
+    for (const RegValue& v : cases) {
+        ASSERT_TRUE(writer.setValue(kKey, "Value", v));
+        EXPECT_EQ(writer.value(kKey, "Value"), RegistryHive(home.registryFile()).value(kKey, "Value"))
+            << (v.text + v.raw).toStdString();
+    }
 }
