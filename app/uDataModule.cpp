@@ -233,21 +233,19 @@ void TDM::DataModuleDestroy(void*) {
 void TDM::WriteToLog(const QString& ProName, const QString& LogText) {
     if (!LogMode || reportingLogFailure_)
         return;
-    // Once another holder has kept the log past the wait, later lines do not
-    // wait again: each tries once and is dropped quietly while the log is held.
-    const int waitMs = logHeldElsewhere_ ? 0 : LogLockWaitMs;
+    // Once the log could not be written (another holder kept it past the
+    // wait, a full disk), later lines do not wait and are dropped quietly
+    // until one is written again: the user hears of it once, not per line.
+    const int waitMs = logUnavailable_ ? 0 : LogLockWaitMs;
     QString error;
     const QString line = LogLineText(QDateTime::currentDateTime(), ProName, LogText);
-    const TLogAppend result = AppendLogLine(line, waitMs, error);
-    if (result == TLogAppend::Written) {
-        logHeldElsewhere_ = false;
+    if (AppendLogLine(line, waitMs, error) == TLogAppend::Written) {
+        logUnavailable_ = false;
         return;
     }
-    if (result == TLogAppend::HeldElsewhere) {
-        if (logHeldElsewhere_)
-            return;
-        logHeldElsewhere_ = true;
-    }
+    if (logUnavailable_)
+        return;
+    logUnavailable_ = true;
     ReportLogFailure(error);
 }
 

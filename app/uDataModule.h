@@ -175,7 +175,7 @@ private:
     bool reportingLogFailure_ = false;
     // The log was held by another process past the wait and that was reported;
     // cleared by the next line that is written.
-    bool logHeldElsewhere_ = false;
+    bool logUnavailable_ = false;
     bool checkingForUpdates_ = false;
 };
 

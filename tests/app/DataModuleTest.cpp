@@ -171,14 +171,21 @@ TEST(WriteToLog, AppendsWithoutANewMark) {
     EXPECT_EQ(f.logEntries(), QStringList({"a - 1", "b - 2"}));
 }
 
-TEST(WriteToLog, AFailedLineIsReportedOnceAndTheProgramGoesOn) {
+TEST(WriteToLog, ALogThatCannotBeWrittenIsReportedOnceUntilItWorksAgain) {
     DataModuleFixture f;
     f.dm.LogMode = true;
     QDir().mkpath(f.dm.APPinformation.LogFilename);  // a folder where the file should be
     DialogAnswerer answers({"Continue", "Continue"});
     f.dm.WriteToLog("first", "line");
     f.dm.WriteToLog("second", "line");
-    ASSERT_EQ(f.presenter->seen.size(), 2) << "one report per failed line, no report of the report";
+    ASSERT_EQ(f.presenter->seen.size(), 1) << "one report while the log cannot be written, no report of the report";
+    QDir(f.dm.APPinformation.LogFilename).removeRecursively();
+    f.dm.WriteToLog("third", "line");
+    EXPECT_EQ(f.logEntries(), QStringList({"third - line"}));
+    QFile::remove(f.dm.APPinformation.LogFilename);
+    QDir().mkpath(f.dm.APPinformation.LogFilename);
+    f.dm.WriteToLog("fourth", "line");
+    ASSERT_EQ(f.presenter->seen.size(), 2) << "a new failure after a written line is reported again";
     for (const TSmdMessage& m : f.presenter->seen) {
         EXPECT_EQ(m.btn1, "Continue");
         EXPECT_EQ(m.MsgType, 3);
