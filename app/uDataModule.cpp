@@ -1,19 +1,18 @@
 #include "app/uDataModule.h"
 
 #include "app/BuildInfo.h"
+#include "platform/PartFile.h"
 #include "platform/PathForms.h"
 #include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -29,20 +28,6 @@ constexpr int kMinimumHostVersion = 9000000;
 constexpr int kMinimumVideoHostVersion = 9240000;
 // The host's editor when none is set: a Windows program that never exists here.
 const QString kWindowsDefaultEditor = QStringLiteral("c:\\windows\\notepad.exe");
-
-// Takes the exclusive lock on an open file, waiting up to waitMs for another
-// holder to let go; false when it does not.
-bool LockWithin(int fd, int waitMs) {
-    const QDeadlineTimer deadline(waitMs);
-    int pauseMs = 1;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
-            return false;
-        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 0, pauseMs)));
-        pauseMs = std::min(pauseMs * 2, 20);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -255,7 +240,7 @@ TDM::TLogAppend TDM::AppendLogLine(const QString& line, int waitMs, QString& err
         error = file.errorString();
         return TLogAppend::Failed;
     }
-    if (!LockWithin(file.handle(), waitMs)) {
+    if (!platform::LockExclusiveWithin(file.handle(), std::chrono::milliseconds(waitMs))) {
         error = QStringLiteral("The log file is in use by another process");
         return TLogAppend::HeldElsewhere;
     }

@@ -23,31 +23,16 @@ const QByteArray kPartSuffix = ".zemlisto-part";
 // Another writer of the same name holds its part file only while it writes
 // that one file; one that holds it far longer is stuck.
 constexpr auto kLockWait = std::chrono::seconds(60);
-constexpr auto kLockPoll = std::chrono::milliseconds(10);
 // A part file that changes hands (removed as a leftover by one writer while
 // another opens it) is tried again; this many times is already far-fetched.
 constexpr int kOpenAttempts = 64;
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Waits for the lock a while; false with errno set otherwise.
 bool lockExclusive(int fd) {
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() >= until) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        std::this_thread::sleep_for(kLockPoll);
-    }
+    return LockExclusiveWithin(fd, std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
 }
 
-// Whether the name still names the open file: a writer that held it before
-// may have renamed or removed it while this one waited for the lock.
 // A part file is never a link; an appended file may be one, and then the
 // file it names is the one replaced.
 bool stillNamed(int fd, const QByteArray& name, bool followLink = false) {
@@ -82,6 +67,24 @@ bool removeLeftover(const QByteArray& name) {
 }
 
 }  // namespace
+
+bool LockExclusiveWithin(int fd, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
 
 QByteArray PartFileName(const QByteArray& target) {
     const qsizetype slash = target.lastIndexOf('/');

@@ -19,9 +19,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <sys/types.h>
 
 namespace platform {
+
+// Takes the exclusive flock of an open file, waiting up to `wait` for
+// another holder to let go; false with errno set (EWOULDBLOCK when it did not).
+bool LockExclusiveWithin(int fd, std::chrono::milliseconds wait);
 
 // The part file's name for a final name (both as the file system takes them).
 QByteArray PartFileName(const QByteArray& target);
