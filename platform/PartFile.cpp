@@ -235,17 +235,30 @@ TFileLock::~TFileLock() {
         ::close(fd_);
 }
 
+namespace {
+
+void removeIfUnheld(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+}  // namespace
+
 void RemoveUnheldFiles(const QString& folder, const QStringList& patterns) {
     const QStringList names = QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
-            ::unlink(path.constData());
-        ::close(fd);
-    }
+    for (const QString& name : names)
+        removeIfUnheld(QFile::encodeName(QDir(folder).filePath(name)));
+}
+
+void RemoveUnheldPart(const QByteArray& target) {
+    const QByteArray part = PartFileName(target);
+    struct stat st {};
+    if (::lstat(part.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        removeIfUnheld(part);
 }
 
 int RenameToFreeName(const QByteArray& from, const QByteArray& to) {

@@ -96,6 +96,10 @@ private:
 // killed runs left of their own files.
 void RemoveUnheldFiles(const QString& folder, const QStringList& patterns);
 
+// Removes the part file of `target` when a killed writer left it (nobody
+// holds it): for a file that is found to need no writing.
+void RemoveUnheldPart(const QByteArray& target);
+
 // Gives a file a name that is free, never writing over a file that took the
 // name meanwhile: 0, EEXIST when the name is taken, or the system's error number.
 int RenameToFreeName(const QByteArray& from, const QByteArray& to);

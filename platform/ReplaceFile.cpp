@@ -209,8 +209,10 @@ bool ReplaceFileContents(const QString& path, const TFileBytes& bytes, QString& 
         error = QStringLiteral("Not a regular file");
         return false;
     }
-    if (holdsExactly(targetName, bytes))
+    if (holdsExactly(targetName, bytes)) {
+        platform::RemoveUnheldPart(targetName);  // a killed run's, which wrote other bytes
         return true;
+    }
     if (!writableFile(targetName, old)) {
         error = systemError(EACCES);
         return false;

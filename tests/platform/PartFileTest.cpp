@@ -72,6 +72,10 @@ TEST(PartFile, AKilledWriteLeavesTheOldFileWholeAndTheNextWriteClearsItsPart) {
         EXPECT_GE(entries(dir.path()).size(), c.old.isEmpty() ? 0 : 2);
 
         QString error;
+        if (!c.old.isEmpty()) {
+            ASSERT_TRUE(ReplaceFileContents(path, c.old, error)) << error.toStdString();
+            EXPECT_EQ(entries(dir.path()), QStringList({c.name})) << "a file left as it was still loses the leftover";
+        }
         ASSERT_TRUE(ReplaceFileContents(path, contents, error)) << error.toStdString();
         EXPECT_EQ(readFile(path), contents);
         EXPECT_EQ(entries(dir.path()), QStringList({c.name}));
