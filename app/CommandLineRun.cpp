@@ -52,8 +52,7 @@ public:
 
 class TConsoleReporter : public TRunReporter {
 public:
-    TConsoleReporter(const TCommandLineOptions& options, TOutputEncoding encoding)
-        : options_(options), encoding_(encoding) {}
+    explicit TConsoleReporter(const TCommandLineOptions& options) : options_(options) {}
     void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
         if (kind == 1)
             errorRows_ = true;
@@ -73,15 +72,12 @@ public:
         errorRows_ = true;
         printErr(text1 + '\n' + text2);
     }
-    bool RelativePath() const override { return options_.Relative; }
-    TOutputEncoding OutputEncoding() const override { return encoding_; }
     bool StopRequested() const override { return false; }
     void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
     bool errorRows() const { return errorRows_; }
 
 private:
     const TCommandLineOptions& options_;
-    TOutputEncoding encoding_;
     bool errorRows_ = false;
 };
 
@@ -364,7 +360,9 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     request.TotalToProcess = counts[o.Action];
     const TOutputEncoding encoding = o.Encoding.value_or(profileEncoding.value_or(
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4))));
-    TConsoleReporter reporter(o, encoding);
+    request.BareNames = o.Relative;
+    request.Encoding = encoding;
+    TConsoleReporter reporter(o);
     platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
     paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
     request.HostPaths = paths.hostPaths || o.HostPaths;

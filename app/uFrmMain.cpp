@@ -655,8 +655,6 @@ public:
     void ShowRunError(const QString& text1, const QString& text2) override {
         DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), text1.toHtmlEscaped(), text2.toHtmlEscaped());
     }
-    bool RelativePath() const override { return w_.radRelativePath->isChecked(); }
-    TOutputEncoding OutputEncoding() const override { return w_.OutputEncoding; }
     bool StopRequested() const override { return w_.stopRequested_; }
     void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
 
@@ -697,6 +695,8 @@ void TFrmMain::btnStartClick() {
         request.M3uFilename = edM3uFilename->text();
         request.SelectionList = Selection.SelectionList;
         request.TotalToProcess = TotalToProcess = Counts[*action];
+        request.BareNames = radRelativePath->isChecked();
+        request.Encoding = OutputEncoding;
         request.Playlist = ReadPlaylistSettings(*DM->ProgramIni).Choices;
         TCatalogueFolders folders;
         folders.AudioFolder = DM->CATinformation.AudioFolder;

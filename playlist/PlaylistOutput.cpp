@@ -441,9 +441,8 @@ bool TPlaylistOutput::SavePlaylistFile() {
     if (!cover.isEmpty())
         for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
     QString error;
-    const TOutputEncoding encoding = reporter_.OutputEncoding();
-    const bool saved = KeepsEntries() ? ReplaceFileContents(M3UFileName, EncodedFile(encoding), error)
-                                      : ReplaceFileContents(M3UFileName, plainFileBytes(encoding), error);
+    const bool saved = KeepsEntries() ? ReplaceFileContents(M3UFileName, EncodedFile(Encoding), error)
+                                      : ReplaceFileContents(M3UFileName, plainFileBytes(Encoding), error);
     if (!saved)
         throw PlaylistFileError(M3UFileName, error);
     reporter_.UpdateProgress(0, 0, 1);

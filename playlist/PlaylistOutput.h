@@ -50,6 +50,7 @@ public:
     // Format, path form, line ends and file name; the defaults are the designed output.
     TPlaylistChoices Choices;
     bool AppendMode = false;
+    TOutputEncoding Encoding = TOutputEncoding::Utf8;  // the run's, chosen before it started
     int TracksAdded = 0;
     int DuplicateTracks = 0;
     int FilesCopied = 0;

@@ -92,6 +92,8 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     db_.ForgetTablesIfChanged();
     NothingRead = false;
     hostPaths_ = request.HostPaths;
+    bareNames_ = request.BareNames;
+    Output.Encoding = request.Encoding;
     Output.Choices = request.Playlist;
     if (Output.Choices.PrefixFrom.isEmpty() && !Output.Choices.PrefixTo.isEmpty()) {
         // A rewrite without its start stands for the catalogue's audio folder,
@@ -322,7 +324,7 @@ bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
         } else {
             const QString local = localPath(audioFilename);
             const auto found = albumDetails_.constFind(trackId);
-            const bool copies = Output.AddTrack(hostPaths_ ? audioFilename : local, reporter_.RelativePath(),
+            const bool copies = Output.AddTrack(hostPaths_ ? audioFilename : local, bareNames_,
                                                 found == albumDetails_.constEnd() ? nullptr : &*found);
             if (selectedFolder && copies)
                 Output.CopyAudioFile(local);
@@ -541,7 +543,7 @@ void TProcessingRun::addExportLines(const QStringList& lines) {
             continue;
         const QString local = localPath(line);
         const std::optional<TTrackDetails> found = details ? trackFinder_->Find(line) : std::nullopt;
-        const bool copies = Output.AddTrack(hostPaths_ ? line : local, reporter_.RelativePath(), found ? &*found : nullptr);
+        const bool copies = Output.AddTrack(hostPaths_ ? line : local, bareNames_, found ? &*found : nullptr);
         // The designed run copies every file of a catalogue playlist, whatever its path option.
         if (copies || Output.Choices.PathStyle == TPathStyle::FromRun)
             Output.CopyAudioFile(local);

@@ -25,6 +25,10 @@ struct TRunRequest {
     QString SelectionList;
     int TotalToProcess = 0;
     bool HostPaths = false;    // absolute lines keep the host's form of a mapped path
+    // The path option: bare file names (audio copied beside the playlist)
+    // or full paths; read once, before the run, as the encoding is.
+    bool BareNames = true;
+    TOutputEncoding Encoding = TOutputEncoding::Utf8;
     // Playlist actions without a host: the catalogue file whose playlists
     // are read as the host exports them; "": the host exports them.
     QString PlaylistsFromFile;
@@ -98,6 +102,7 @@ private:
     TRunReporter& reporter_;
     QString fileNameBoxText_;
     bool hostPaths_ = false;
+    bool bareNames_ = true;
     QList<int> expectedPlaylists_;
     qsizetype nextPlaylist_ = 0;
     std::deque<PlaylistExport> exportsAhead_;

@@ -32,10 +32,6 @@ public:
     // written, a host export cannot be read).
     virtual void ShowRunError(const QString& text1, const QString& text2) = 0;
 
-    // Options that the user may change while a run goes on.
-    virtual bool RelativePath() const = 0;
-    virtual TOutputEncoding OutputEncoding() const = 0;
-
     // True once the user asked to close during the run.
     virtual bool StopRequested() const = 0;
 

@@ -66,10 +66,10 @@ struct OddHost : ::testing::Test {
     bool runPlaylists(RecordingReporter& reporter) {
         TDataServer server;
         server.ConnectToRunningInstance();
-        reporter.relative = false;
         reporter.answerAppend = false;  // each case writes the file anew
         TProcessingRun run(*db, &server, TCatalogueFolders{"", "", temp.path() + "/"}, reporter);
         TRunRequest request;
+        request.BareNames = false;
         request.Action = TAction::AllPlaylists;
         request.SelectedFolder = out.path();
         request.M3uFilename = "list";

@@ -399,6 +399,37 @@ QStringList windowRowsAsText(const QTableWidget& grid, int from) {
 
 }  // namespace
 
+// The path option and the encoding are read once, when the run starts:
+// changing them while it goes on changes nothing of what it writes.
+TEST_F(Runs, AWindowRunKeepsTheChoicesItStartedWith) {
+    const QString out = dir->path() + "/out-choices";
+    QDir().mkpath(out);
+    form.ProgramOptions.LastSelectedFolder = out;
+    form.radSelectedAlbums->setChecked(true);
+    form.radSelectedFolder->setChecked(true);
+    form.radRelativePath->setChecked(true);
+    form.edM3uFilename->setText("started");
+    form.cbEncoding->setCurrentIndex(2);
+    const QMetaObject::Connection changeMidway =
+        QObject::connect(form.STG->model(), &QAbstractItemModel::rowsInserted, &form, [this] {
+            form.radAbsolutePath->setChecked(true);
+            form.cbEncoding->setCurrentIndex(0);
+        });
+    {
+        DialogAnswerer answers({"OK"});
+        form.btnStartClick();
+    }
+    QObject::disconnect(changeMidway);
+    EXPECT_TRUE(form.radAbsolutePath->isChecked()) << "the choices were changed during the run";
+    const QByteArray bytes = readFile(out + "/started.m3u");
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << "the encoding the run started with";
+    QStringList expected = expectedAlbumLines(1, true);
+    for (const QString& line : expectedAlbumLines(2, true))
+        if (!expected.contains(line, Qt::CaseInsensitive))
+            expected << line;
+    EXPECT_EQ(linesOf(bytes), expected) << "bare names, the path option the run started with";
+}
+
 TEST_F(Runs, CommandLineGivesTheSameFilesAndRowsAsTheWindow) {
     const QString windowOut = dir->path() + "/cli-compare-window";
     const QString cliOut = dir->path() + "/cli-compare-cli";

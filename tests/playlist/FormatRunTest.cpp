@@ -126,9 +126,9 @@ TEST(FormatRun, EveryAlbumPlaylistHoldsTheCataloguesTracksInEveryExtendedFormat)
     for (TPlaylistFormat format : {TPlaylistFormat::ExtM3u, TPlaylistFormat::M3u8, TPlaylistFormat::Pls,
                                    TPlaylistFormat::Xspf}) {
         RecordingReporter reporter;
-        reporter.relative = false;
         TProcessingRun run(*cat.db, nullptr, cat.folders, reporter);
         TRunRequest request;
+        request.BareNames = false;
         request.Action = TAction::AllAlbums;
         request.Playlist.Format = format;
         request.Playlist.PathStyle = TPathStyle::RelativeToPlaylist;
@@ -176,9 +176,9 @@ TEST(FormatRun, CataloguePlaylistLinesAreFoundByTheirAudioFile) {
     host.lines[0] = host.lines[0].toUpper();
     for (TPlaylistFormat format : {TPlaylistFormat::Xspf, TPlaylistFormat::Pls}) {
         RecordingReporter reporter;
-        reporter.relative = false;
         TProcessingRun run(*cat.db, &host, cat.folders, reporter);
         TRunRequest request;
+        request.BareNames = false;
         request.Action = TAction::SelectedPlaylists;
         request.SelectionList = "(1)";
         request.SelectedFolder = cat.dir.path() + "/out";

@@ -64,15 +64,17 @@ TTrackDetails detailsOf(const Track& t, int index) {
 
 // Writes the library's tracks into one playlist file and returns its path.
 QString writePlaylist(const Library& lib, const TPlaylistChoices& choices, RecordingReporter& reporter,
-                      const QString& folder, bool withDetails = true) {
+                      const QString& folder, bool withDetails = true, bool bareNames = true,
+                      TOutputEncoding encoding = TOutputEncoding::Utf8) {
     TPlaylistOutput out(reporter);
     out.Choices = choices;
+    out.Encoding = encoding;
     out.SelectedFolder = folder;
     reporter.answerAppend = false;
     out.OpenPlaylistFile("My list");
     for (int i = 0; i < kTracks.size(); ++i) {
         const TTrackDetails d = detailsOf(kTracks[i], i);
-        out.AddTrack(lib.path(kTracks[i]), reporter.relative, withDetails ? &d : nullptr);
+        out.AddTrack(lib.path(kTracks[i]), bareNames, withDetails ? &d : nullptr);
     }
     out.SavePlaylistFile();
     return out.M3UFileName;
@@ -211,12 +213,11 @@ TEST(PlaylistFormats, TheGnomeParserReadsEveryFormatAndPathForm) {
                 c.LineEnd = forward ? TLineEnd::Lf : TLineEnd::CrLf;
                 c.ByteOrderMark = false;  // the parser reads a UTF-8 mark as part of the first line (below)
                 RecordingReporter reporter;
-                reporter.relative = form.runRelative;
                 const QString folder = lib.out() + "/" + FormatName(format) + QString::number(int(form.style)) + (forward ? "f" : "");
                 QDir().mkpath(folder);
                 if (form.copies)  // the run copies the files beside the playlist
                     for (const Track& t : kTracks) QFile::copy(lib.path(t), folder + "/" + QFileInfo(t.relative).fileName());
-                const QString file = writePlaylist(lib, c, reporter, folder);
+                const QString file = writePlaylist(lib, c, reporter, folder, true, form.runRelative);
                 EXPECT_TRUE(file.endsWith(FormatExtension(format))) << label;
                 const QByteArray bytes = readFile(file);
                 EXPECT_EQ(bytes.contains("\r\n"), !forward) << label;
@@ -521,8 +522,6 @@ TEST(PlaylistFormats, EveryProfileWritesAPlaylistTheParserReads) {
     Library lib;
     for (const TTargetProfile& p : BuiltInProfiles()) {
         RecordingReporter reporter;
-        reporter.relative = false;
-        reporter.encoding = p.Encoding.value_or(TOutputEncoding::Utf8);
         const bool markRead = !p.Encoding && p.Choices.ByteOrderMark;
         TPlaylistChoices c = p.Choices;
         if (c.PrefixFrom.isEmpty())
@@ -534,7 +533,7 @@ TEST(PlaylistFormats, EveryProfileWritesAPlaylistTheParserReads) {
             for (const Track& t : kTracks)
                 QFile::copy(lib.path(t), folder + "/" + (c.AsciiFold ? AsciiFolded(QFileInfo(t.relative).fileName())
                                                                      : QFileInfo(t.relative).fileName()));
-        const QString file = writePlaylist(lib, c, reporter, folder);
+        const QString file = writePlaylist(lib, c, reporter, folder, true, false, p.Encoding.value_or(TOutputEncoding::Utf8));
         const TotemPlaylist read = ReadWithTotem(file.toStdString());
         ASSERT_EQ(read.entries.size(), size_t(kTracks.size())) << p.Name.toStdString();
         for (int i = 0; i < kTracks.size(); ++i) {

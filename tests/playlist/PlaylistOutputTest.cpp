@@ -393,7 +393,7 @@ TEST_F(Output, AppendingKeepsOldLinesAndCountsDuplicates) {
     EXPECT_EQ(out.TrackList.toList(), QStringList({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3"}));
     out.AddTrackLine("x.mp3");
     out.AddTrackLine("new.mp3");
-    reporter.encoding = TOutputEncoding::Unicode;
+    out.Encoding = TOutputEncoding::Unicode;
     out.SavePlaylistFile();
     out.ReportPlaylistFile(" audiofiles already in ");
     EXPECT_EQ(readFile(out.M3UFileName), TPlaylistOutput::EncodePlaylist({"X.mp3", QString::fromUtf8("Café.mp3"), "X.MP3", "new.mp3"},
@@ -428,7 +428,7 @@ TEST_F(Output, AppendingReadsAFileWithoutMarkAsUtf8WhenItIsUtf8) {
         ASSERT_TRUE(out.AppendMode);
         EXPECT_EQ(out.TrackList.toList(), c.lines);
         out.AddTrackLine("new.mp3");
-        reporter.encoding = TOutputEncoding::Utf8;
+        out.Encoding = TOutputEncoding::Utf8;
         out.SavePlaylistFile();
         EXPECT_EQ(readFile(out.M3UFileName), TPlaylistOutput::EncodePlaylist(c.lines + QStringList{"new.mp3"},
                                                                               TOutputEncoding::Utf8));
@@ -440,7 +440,7 @@ TEST_F(Output, OverwriteReplacesTheOldFile) {
     out.SelectedFolder = folder();
     writeFile(folder() + "/list.m3u", "old.mp3\r\n");
     reporter.answerAppend = false;
-    reporter.encoding = TOutputEncoding::Ansi;
+    out.Encoding = TOutputEncoding::Ansi;
     out.OpenPlaylistFile("list");
     EXPECT_FALSE(out.AppendMode);
     EXPECT_TRUE(out.TrackList.isEmpty());

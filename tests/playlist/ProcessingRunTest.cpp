@@ -149,12 +149,12 @@ struct PlaylistRunFixture {
         db = openCatalogue(dir.path() + "/cat.mdb");
         QDir(dir.path()).mkpath("out");
         QDir(dir.path()).mkpath("temp");
-        reporter.relative = false;
         host.reporter = &reporter;
     }
     bool run() {
         TProcessingRun run(*db, &host, TCatalogueFolders{"/music", "", dir.path() + "/temp/"}, reporter);
         TRunRequest request;
+        request.BareNames = false;
         request.Action = TAction::AllPlaylists;
         request.SelectedFolder = dir.path() + "/out";
         request.M3uFilename = "all";
@@ -230,9 +230,9 @@ QStringList playlistLines(const QString& path) {
 // The marked albums' lines, with absolute paths, in one playlist file.
 QStringList runMarkedAlbums(DAODatabase& db, const QString& folder, const QString& name) {
     RecordingReporter reporter;
-    reporter.relative = false;
     TProcessingRun run(db, nullptr, TCatalogueFolders{"/music", "", folder + "/"}, reporter);
     TRunRequest request;
+    request.BareNames = false;
     request.Action = TAction::MarkedAlbums;
     request.SelectedFolder = folder;
     request.M3uFilename = name;
@@ -299,9 +299,9 @@ TEST(ProcessingRun, RelativeFoldersWithoutAnAudioFolderKeepTheirLines) {
     }
     auto db = openCatalogue(dir.path() + "/cat.mdb");
     const auto runAll = [&](const QString& selectedFolder, RecordingReporter& reporter) {
-        reporter.relative = false;
         TProcessingRun run(*db, nullptr, TCatalogueFolders{"", "", dir.path() + "/"}, reporter);
         TRunRequest request;
+        request.BareNames = false;
         request.Action = TAction::AllAlbums;
         request.SelectedFolder = selectedFolder;
         request.M3uFilename = "all";
@@ -356,10 +356,10 @@ TEST(ProcessingRun, APathWithALineBreakIsRefusedNotSplit) {
                                        TPlaylistFormat::Pls, TPlaylistFormat::Xspf}) {
             SCOPED_TRACE(FormatName(format).toStdString() + (action == TAction::AllAlbums ? " albums" : " playlists"));
             RecordingReporter reporter;
-            reporter.relative = false;
             reporter.answerAppend = false;
             TProcessingRun run(*db, nullptr, TCatalogueFolders{"/music", "", dir.path() + "/"}, reporter);
             TRunRequest request;
+            request.BareNames = false;
             request.Action = action;
             request.SelectedFolder = dir.path();
             request.M3uFilename = "list";

@@ -45,8 +45,6 @@ public:
         return answerAppend;
     }
     void ShowRunError(const QString& t1, const QString& t2) override { errors << t1 + "|" + t2; }
-    bool RelativePath() const override { return relative; }
-    TOutputEncoding OutputEncoding() const override { return encoding; }
     bool StopRequested() const override { return stop; }
     void WriteToLog(const QString& proName, const QString& text) override { log << proName + " - " + text; }
 
@@ -55,9 +53,7 @@ public:
     int progressValue = -1, progressMaximum = -1;
     QStringList statuses, questions, errors, log;
     bool answerAppend = true;
-    bool relative = true;
     bool stop = false;
-    TOutputEncoding encoding = TOutputEncoding::Utf8;
 };
 
 }  // namespace zemtest

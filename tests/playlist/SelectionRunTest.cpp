@@ -62,10 +62,10 @@ protected:
         QDir().mkpath(out);
         QDir().mkpath(dir.path() + "/temp");
         RecordingReporter reporter;
-        reporter.relative = c.relative;
         TProcessingRun run(db, nullptr, TCatalogueFolders{dir.path() + "/audio", dir.path() + "/audio", dir.path() + "/temp/"},
                            reporter);
         TRunRequest request;
+        request.BareNames = c.relative;
         request.Action = action;
         request.SelectionList = selection;
         request.SelectedFolder = c.albumFolders ? QString() : out;
