@@ -1,5 +1,6 @@
 #include "app/CommandLineRun.h"
 
+#include "app/SessionRun.h"
 #include "app/uDataModule.h"
 #include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
@@ -337,7 +338,8 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     const QString problem = selectionProblem(o.Action, selection, counts);
     if (!problem.isEmpty())
         return cannotStart(problem, QStringLiteral("Nothing was processed."));
-    TRunRequest request;
+    TRunChoices choices;
+    TRunRequest& request = choices.Request;
     request.Action = o.Action;
     request.SelectionList = selection.SelectionList;
     std::optional<TOutputEncoding> profileEncoding;
@@ -362,19 +364,15 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
         EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4))));
     request.BareNames = o.Relative;
     request.Encoding = encoding;
+    request.HostPaths = o.HostPaths;
+    choices.MapRules = o.Map;
+    choices.NoWineDrives = o.NoWineDrives;
+    choices.PlaylistsFromCatalogueFile = !o.Database.isEmpty();
     TConsoleReporter reporter(o);
-    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
-    paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
-    request.HostPaths = paths.hostPaths || o.HostPaths;
-    if (!o.Database.isEmpty() && IsPlaylistAction(o.Action))
-        request.PlaylistsFromFile = dm.CATinformation.DBname;
-    TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder, dm.APPinformation.TempDir,
-                              platform::MakePathMap(o.Map, paths)};
-    TProcessingRun run(*dm.CATdatabase, dm.CATserver.get(), folders, reporter);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
-    run.Run(request);
+    const TRunOutcome outcome = RunProcessing(dm, choices, reporter);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
-    if (run.NothingRead)
+    if (outcome.nothingRead)
         return kExitCannotStart;
     return reporter.errorRows() ? kExitErrorRows : kExitOk;
 }

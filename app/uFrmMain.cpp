@@ -1,11 +1,11 @@
 #include "app/uFrmMain.h"
 
 #include "app/TResultGrid.h"
+#include "app/SessionRun.h"
 #include "app/SingleInstance.h"
 #include "app/uDataModule.h"
 #include "catalogue/ZEMsql.h"
 #include "dialogs/uFolderDialog.h"
-#include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
 #include "playlist/TargetProfiles.h"
 #include "dialogs/uFrmAbout.h"
@@ -689,7 +689,8 @@ void TFrmMain::btnStartClick() {
     stopRequested_ = false;
 
     if (const std::optional<TAction> action = CheckedAction()) {
-        TRunRequest request;
+        TRunChoices choices;
+        TRunRequest& request = choices.Request;
         request.Action = *action;
         request.SelectedFolder = SelectedFolder;
         request.M3uFilename = edM3uFilename->text();
@@ -698,16 +699,8 @@ void TFrmMain::btnStartClick() {
         request.BareNames = radRelativePath->isChecked();
         request.Encoding = OutputEncoding;
         request.Playlist = ReadPlaylistSettings(*DM->ProgramIni).Choices;
-        TCatalogueFolders folders;
-        folders.AudioFolder = DM->CATinformation.AudioFolder;
-        folders.ImageFolder = DM->CATinformation.ImageFolder;
-        folders.TempDir = DM->APPinformation.TempDir;
-        const platform::PathMapSettings paths = platform::ReadPathMapSettings(*DM->ProgramIni);
-        folders.Map = platform::MakePathMap({}, paths);
-        request.HostPaths = paths.hostPaths;
         TWindowRunReporter reporter(*this);
-        TProcessingRun run(*DM->CATdatabase, DM->CATserver.get(), folders, reporter);
-        run.Run(request);
+        RunProcessing(*DM, choices, reporter);
     }
 
     running_ = false;
