@@ -361,7 +361,7 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
     }
     request.TotalToProcess = counts[o.Action];
     const TOutputEncoding encoding = o.Encoding.value_or(profileEncoding.value_or(
-        EncodingForIndex(dm.ProgramIni->ReadInteger(QString(), QStringLiteral("Encoding"), 4))));
+        EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
     request.BareNames = o.Relative;
     request.Encoding = encoding;
     request.HostPaths = o.HostPaths;

@@ -453,8 +453,8 @@ void TFrmMain::ReadProgramOptions() {
     DM->WriteToLog(QStringLiteral("frmMain.ReadProgramOptions"), QStringLiteral("Enter"));
     DM->GlobalOptions.MainTop = ini.ReadInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Top"), 100);
     DM->GlobalOptions.MainLeft = ini.ReadInteger(QStringLiteral("WindowPosition"), QStringLiteral("frmMain.Left"), 100);
-    const int encoding = ini.ReadInteger(QString(), QStringLiteral("Encoding"), 4);
-    cbEncoding->setCurrentIndex(encoding >= 0 && encoding < cbEncoding->count() ? encoding : -1);
+    const int encoding = StoredEncodingIndex(ini);
+    cbEncoding->setCurrentIndex(encoding < cbEncoding->count() ? encoding : -1);
     ProgramOptions.LastSelectedFolder = ini.ReadString(QString(), QStringLiteral("LastSelectedFolder"), QString());
     ProgramOptions.Lastm3uFilename = ini.ReadString(QString(), QStringLiteral("LastM3uFilename"), QString());
     ProgramOptions.CheckUpdates = ini.ReadBool(QString(), QStringLiteral("CheckUpdates"), true);

@@ -63,6 +63,11 @@ QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLitera
 
 }  // namespace
 
+int StoredEncodingIndex(const platform::RegistryIniFile& ini) {
+    const int index = ini.ReadInteger(QString(), QStringLiteral("Encoding"), 4);
+    return index >= 0 && index <= 4 ? index : -1;
+}
+
 QString EncodingName(TOutputEncoding encoding) {
     static const QStringList names = {"ANSI", "ASCII", "Unicode", "UTF-7", "UTF-8"};
     return names.value(int(encoding));

@@ -43,6 +43,10 @@ struct TPlaylistSettings {
     bool operator==(const TPlaylistSettings&) const = default;
 };
 TPlaylistSettings ReadPlaylistSettings(const platform::RegistryIniFile& ini);
+
+// The encoding box's stored index ("Encoding", default UTF-8); -1 for a value
+// no item has, which writes as no item chosen (UTF-8).
+int StoredEncodingIndex(const platform::RegistryIniFile& ini);
 void WritePlaylistSettings(platform::RegistryIniFile& ini, const TPlaylistSettings& settings);
 // Saves a user profile under its name; a built-in profile's name is refused (false).
 bool SaveUserProfile(platform::RegistryIniFile& ini, const TTargetProfile& profile);
