@@ -723,11 +723,10 @@ void TFrmMain::AddResultRow(TResultKind kind, const QString& action, const QStri
             item->setToolTip(texts[column]);  // the cell may show it shortened
         STG->setItem(row, column, item);
     }
-    if (kind == rkError)
-        STG->item(row, 1)->setForeground(QColor(255, 0, 0));
-    else if (kind == rkNotice)
+    if (kind == rkNotice)
         STG->item(row, 1)->setForeground(QColor(0, 128, 0));
-    if (action == QLatin1String("Error")) {
+    if (kind == rkError) {
+        STG->item(row, 1)->setForeground(QColor(255, 0, 0));
         QTableWidgetItem* cell = STG->item(row, 0);
         cell->setBackground(QColor(255, 0, 0));
         QFont bold = STG->font();
