@@ -233,13 +233,7 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
 bool TProcessingRun::ProcessAlbum(int AlbumID) {
     reporter_.UpdateProgress(1, 0, 0);
     TAlbumItem album;
-    bool loaded = false;
-    try {
-        loaded = loader_.LoadAlbum(AlbumID, album);
-    } catch (const std::exception&) {
-        loaded = false;
-    }
-    if (!loaded) {
+    if (!readLogged("AlbumID", AlbumID, [&] { return loader_.LoadAlbum(AlbumID, album); })) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
                                QString());
         Output.MarkUnread(QStringLiteral("albums"));
@@ -248,13 +242,7 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     reporter_.SetProgressValue(++ProcessedCount);
 
     QList<int> tracks;
-    bool listed = false;
-    try {
-        listed = loader_.ListAlbumTracks(AlbumID, tracks);
-    } catch (const std::exception&) {
-        listed = false;
-    }
-    if (!listed) {
+    if (!readLogged("tracks in AlbumID", AlbumID, [&] { return loader_.ListAlbumTracks(AlbumID, tracks); })) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
         Output.MarkUnread(QStringLiteral("albums"));
@@ -263,13 +251,12 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     const bool albumFolderOutput = Output.SelectedFolder.isEmpty();
     QString folder;
     if (albumFolderOutput) {
-        try {
+        const bool found = readLogged("the audio folder of AlbumID", AlbumID, [&] {
             if (!loader_.ListedAlbumFolder(AlbumID, folder))
                 GetAlbumFolder(db_, AlbumID, folder, folders_);
-        } catch (const std::exception&) {
-            folder.clear();
-        }
-        if (folder.isEmpty()) {
+            return true;
+        });
+        if (!found || folder.isEmpty()) {
             reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                    QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
             return false;
@@ -309,17 +296,11 @@ bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     for (const int trackId : tracks) {
         QString audioFilename;
-        bool loaded = false;
-        try {
-            loaded = loader_.LoadTrackPath(AlbumID, trackId, audioFilename);
-        } catch (const std::exception&) {
-            loaded = false;
-        }
-        if (!loaded) {
+        if (!readLogged("TrackID", trackId, [&] { return loader_.LoadTrackPath(AlbumID, trackId, audioFilename); })) {
             reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
                                    QString());
             Output.MarkUnread(QStringLiteral("tracks"));
-        } else if (refusesBrokenPath(audioFilename, QStringLiteral("TrackID ") + QString::number(trackId))) {
+        } else if (refusesBrokenPath(audioFilename, trackId)) {
             continue;
         } else {
             const QString local = localPath(audioFilename);
@@ -346,14 +327,32 @@ void TProcessingRun::saveAlbumFile(int) {
     Output.ReleaseTrackList();
 }
 
+// A read of the catalogue that failed: the row names what could not be read,
+// the log says why (the engine's reason, or what was thrown).
+bool TProcessingRun::readLogged(const char* what, int id, const std::function<bool()>& read) {
+    QString cause;
+    try {
+        if (read())
+            return true;
+        cause = db_.LastError();
+    } catch (const std::exception& e) {
+        cause = QString::fromUtf8(e.what());
+    }
+    reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Failed to read %1 %2: %3")
+                                         .arg(QLatin1String(what))
+                                         .arg(id)
+                                         .arg(cause.isEmpty() ? QStringLiteral("no such record") : cause));
+    return false;
+}
+
 // A path with a line break or a NUL names no file a player could open, and
 // written as it is it would become lines of its own: the line is refused.
-bool TProcessingRun::refusesBrokenPath(const QString& path, const QString& track) {
+bool TProcessingRun::refusesBrokenPath(const QString& path, int trackId) {
     const bool broken = path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')) || path.contains(QChar(0));
     if (broken)
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Line not written: the file name holds a line break") +
-                                   (track.isEmpty() ? QString() : QStringLiteral(" (") + track + QLatin1Char(')')),
+                                   (trackId > 0 ? QStringLiteral(" (TrackID %1)").arg(trackId) : QString()),
                                QString(path).replace(QChar(0), QStringLiteral("\\0")));
     return broken;
 }
@@ -539,7 +538,7 @@ void TProcessingRun::addExportLines(const QStringList& lines) {
     if (details && !trackFinder_)
         trackFinder_ = std::make_unique<TTrackFinder>(db_, folders_);
     for (const QString& line : lines) {
-        if (refusesBrokenPath(line, QString()))
+        if (refusesBrokenPath(line, 0))
             continue;
         const QString local = localPath(line);
         const std::optional<TTrackDetails> found = details ? trackFinder_->Find(line) : std::nullopt;

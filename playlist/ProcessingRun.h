@@ -71,7 +71,9 @@ private:
     void readAlbumDetails(const TAlbumItem& album);
     bool walkTracks(int AlbumID, const QList<int>& tracks);
     void saveAlbumFile(int AlbumID);
-    bool refusesBrokenPath(const QString& path, const QString& track);
+    // `trackId` 0: a line of a catalogue playlist, known by its path alone.
+    bool refusesBrokenPath(const QString& path, int trackId);
+    bool readLogged(const char* what, int id, const std::function<bool()>& read);
     // A host export asked for: the file it goes to, and the call (or why it
     // could not be sent).
     struct PlaylistExport {
