@@ -15,8 +15,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <sys/file.h>
 
@@ -224,7 +222,7 @@ void TDM::WriteToLog(const QString& ProName, const QString& LogText) {
     const int waitMs = logUnavailable_ ? 0 : LogLockWaitMs;
     QString error;
     const QString line = LogLineText(QDateTime::currentDateTime(), ProName, LogText);
-    if (AppendLogLine(line, waitMs, error) == TLogAppend::Written) {
+    if (AppendLogLine(line, waitMs, error)) {
         logUnavailable_ = false;
         return;
     }
@@ -234,15 +232,15 @@ void TDM::WriteToLog(const QString& ProName, const QString& LogText) {
     ReportLogFailure(error);
 }
 
-TDM::TLogAppend TDM::AppendLogLine(const QString& line, int waitMs, QString& error) {
+bool TDM::AppendLogLine(const QString& line, int waitMs, QString& error) {
     QFile file(APPinformation.LogFilename);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         error = file.errorString();
-        return TLogAppend::Failed;
+        return false;
     }
     if (!platform::LockExclusiveWithin(file.handle(), std::chrono::milliseconds(waitMs))) {
         error = QStringLiteral("The log file is in use by another process");
-        return TLogAppend::HeldElsewhere;
+        return false;
     }
     // Whether the file is new is decided under the lock: another writer may
     // have made it since it was opened.
@@ -255,7 +253,7 @@ TDM::TLogAppend TDM::AppendLogLine(const QString& line, int waitMs, QString& err
     if (!written)
         error = file.errorString();
     file.close();
-    return written ? TLogAppend::Written : TLogAppend::Failed;
+    return written;
 }
 
 void TDM::ReportLogFailure(const QString& error) {

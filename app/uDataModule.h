@@ -154,8 +154,7 @@ private:
     void FillVersion();
     void FillScreenMetrics();
     void LookForHostProcess();
-    enum class TLogAppend { Written, HeldElsewhere, Failed };
-    TLogAppend AppendLogLine(const QString& line, int waitMs, QString& error);
+    bool AppendLogLine(const QString& line, int waitMs, QString& error);
     void ReportLogFailure(const QString& error);
     bool FetchInfoFile();
     void DeleteInfoFile();
@@ -173,8 +172,8 @@ private:
     std::unique_ptr<TUpdateWindows> updateWindows_;
     std::function<int()> styleScrollBarExtent_;
     bool reportingLogFailure_ = false;
-    // The log was held by another process past the wait and that was reported;
-    // cleared by the next line that is written.
+    // The log could not be written (held past the wait, a full disk) and that
+    // was reported; cleared by the next line that is written.
     bool logUnavailable_ = false;
     bool checkingForUpdates_ = false;
 };

@@ -22,16 +22,14 @@ namespace {
 const QByteArray kPartSuffix = ".zemlisto-part";
 // Another writer of the same name holds its part file only while it writes
 // that one file; one that holds it far longer is stuck.
-constexpr auto kLockWait = std::chrono::seconds(60);
+constexpr auto kLockWait = std::chrono::milliseconds(60'000);
 // A part file that changes hands (removed as a leftover by one writer while
 // another opens it) is tried again; this many times is already far-fetched.
 constexpr int kOpenAttempts = 64;
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool lockExclusive(int fd) {
-    return LockExclusiveWithin(fd, std::chrono::duration_cast<std::chrono::milliseconds>(kLockWait));
-}
+bool lockExclusive(int fd) { return LockExclusiveWithin(fd, kLockWait); }
 
 // A part file is never a link; an appended file may be one, and then the
 // file it names is the one replaced.
@@ -41,29 +39,23 @@ bool stillNamed(int fd, const QByteArray& name, bool followLink = false) {
     return ::fstat(fd, &held) == 0 && looked == 0 && sameFile(held, named);
 }
 
-// A part file found at the name: waited for while another writer holds it,
-// removed once nobody does (a killed run left it). False with errno set
-// when it cannot be.
-bool removeLeftover(const QByteArray& name) {
+// Removes a file of ours that nobody holds under its lock: what a killed run
+// left. Waits up to `wait` for a holder to let go. True when the name is
+// free of it afterwards (removed, or gone meanwhile); false with errno set
+// when it is held, or is not a regular file (never removed then).
+bool removeUnheld(const QByteArray& name, std::chrono::milliseconds wait) {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT;  // gone meanwhile
+        return errno == ENOENT;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EEXIST;  // something else stands at the name; never removed
-        return false;
-    }
-    if (!lockExclusive(fd)) {
-        const int code = errno;
-        ::close(fd);
-        errno = code;
-        return false;
-    }
-    if (stillNamed(fd, name))
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool free = regular && LockExclusiveWithin(fd, wait);
+    const int code = regular ? errno : EEXIST;
+    if (free && stillNamed(fd, name))
         ::unlink(name.constData());
     ::close(fd);
-    return true;
+    errno = code;
+    return free;
 }
 
 }  // namespace
@@ -139,7 +131,7 @@ int TPartFile::open(mode_t mode) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const int fd = ::open(name_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
-            if (errno != EEXIST || !removeLeftover(name_)) {
+            if (errno != EEXIST || !removeUnheld(name_, kLockWait)) {
                 error_ = errno;
                 return -1;
             }
@@ -235,30 +227,17 @@ TFileLock::~TFileLock() {
         ::close(fd_);
 }
 
-namespace {
-
-void removeIfUnheld(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
-        ::unlink(path.constData());
-    ::close(fd);
-}
-
-}  // namespace
-
 void RemoveUnheldFiles(const QString& folder, const QStringList& patterns) {
     const QStringList names = QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        removeIfUnheld(QFile::encodeName(QDir(folder).filePath(name)));
+        removeUnheld(QFile::encodeName(QDir(folder).filePath(name)), std::chrono::milliseconds(0));
 }
 
 void RemoveUnheldPart(const QByteArray& target) {
     const QByteArray part = PartFileName(target);
     struct stat st {};
-    if (::lstat(part.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        removeIfUnheld(part);
+    if (::lstat(part.constData(), &st) == 0)
+        removeUnheld(part, std::chrono::milliseconds(0));
 }
 
 int RenameToFreeName(const QByteArray& from, const QByteArray& to) {

@@ -112,8 +112,8 @@ bool holdsExactly(const QByteArray& targetName, const TFileBytes& bytes) {
 
 enum class NewFile { Written, Exists, Failed };
 
-// A file that does not exist yet is written under its part name and then
-// given its name, only while that is still free: a run killed half-way
+// A file that does not exist yet is written whole first (PartFile.h) and
+// then given its name, only while that is still free: a run killed half-way
 // leaves no half playlist under its name.
 NewFile writeNewFile(const QByteArray& targetName, const TFileBytes& bytes, QString& error) {
     platform::TPartFile part(targetName, 0666, true);

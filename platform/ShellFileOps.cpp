@@ -74,9 +74,9 @@ bool copyContents(int in, int out) {
     }
 }
 
-// A regular file copied under its part name and then given the target's
-// name: a copy killed half-way never stands under the name as if it were
-// whole. Without `replace` the name must still be free at the end (EEXIST).
+// A regular file copied whole first (PartFile.h) and then given the
+// target's name: a copy killed half-way never stands under the name as if it
+// were whole. Without `replace` the name must still be free at the end (EEXIST).
 // The copy gets the source's permissions. 0 or the system's error number.
 int copyThroughPart(int in, const struct stat& source, const fs::path& dest, bool replace) {
     const mode_t mode = source.st_mode & 07777;

@@ -429,10 +429,10 @@ bool TPlaylistOutput::SavePlaylistFile() {
         throw PlaylistFileError(M3UFileName, QStringLiteral("No such file or directory"));
     // What could not be read would be missing from the file for good: an
     // existing file keeps its lines, and nothing is made of nothing.
-    if (!unread_.isEmpty() && (TrackList.isEmpty() || QFileInfo::exists(M3UFileName))) {
+    const bool exists = !unread_.isEmpty() && QFileInfo::exists(M3UFileName);
+    if (!unread_.isEmpty() && (TrackList.isEmpty() || exists)) {
         kept_ = true;
-        const QString outcome = QFileInfo::exists(M3UFileName) ? QStringLiteral("Kept as it was: not all its ")
-                                                               : QStringLiteral("Not written: not all its ");
+        const QString outcome = exists ? QStringLiteral("Kept as it was: not all its ") : QStringLiteral("Not written: not all its ");
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), outcome + unread_ + QStringLiteral(" could be read"),
                                M3UFileName);
         return false;
