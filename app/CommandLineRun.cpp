@@ -1,6 +1,5 @@
 #include "app/CommandLineRun.h"
 
-#include "app/SessionRun.h"
 #include "app/uDataModule.h"
 #include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
@@ -14,6 +13,7 @@
 #include <cassert>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -53,32 +53,47 @@ public:
 
 class TConsoleReporter : public TRunReporter {
 public:
-    explicit TConsoleReporter(const TCommandLineOptions& options) : options_(options) {}
-    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
-        if (kind == 1)
+    explicit TConsoleReporter(const TCommandLineOptions& options) : options_(options), terminal_(isatty(STDERR_FILENO)) {}
+    ~TConsoleReporter() override { endProgressLine(); }
+    void ShowRow(const TResultRow& row) override {
+        if (row.Kind == rkError)
             errorRows_ = true;
+        endProgressLine();
         std::fputs(qPrintable(QStringLiteral("%1\t%2\t%3\t%4\n")
-                                  .arg(kind)
-                                  .arg(rowField(action), rowField(result), rowField(folderOrFile))),
+                                  .arg(row.Kind)
+                                  .arg(rowField(row.Action), rowField(row.Result), rowField(row.Place))),
                    stdout);
         std::fflush(stdout);
     }
-    void UpdateProgress(int, int, int) override {}
-    void SetStatus(const QString&) override {}
-    void SetProgress(int, int) override {}
-    void SetProgressValue(int) override {}
-    void FitResultColumns() override {}
+    // On a terminal, one line of standard error that is written over; the
+    // rows on standard output stay as they are for a script.
+    void ShowProgress(const TRunProgress& p) override {
+        if (!terminal_ || p.Maximum <= 0)
+            return;
+        std::fprintf(stderr, "\r%s %d/%d", qPrintable(p.Status), p.Value, p.Maximum);
+        std::fflush(stderr);
+        progressShown_ = true;
+    }
     bool AskAppend(const QString&) override { return options_.Append; }
     void ShowRunError(const QString& text1, const QString& text2) override {
         errorRows_ = true;
+        endProgressLine();
         printErr(text1 + '\n' + text2);
     }
     bool StopRequested() const override { return false; }
-    void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
     bool errorRows() const { return errorRows_; }
 
 private:
+    void endProgressLine() {
+        if (!progressShown_)
+            return;
+        std::fputs("\r\033[K", stderr);
+        progressShown_ = false;
+    }
+
     const TCommandLineOptions& options_;
+    const bool terminal_;
+    bool progressShown_ = false;
     bool errorRows_ = false;
 };
 
@@ -195,9 +210,9 @@ bool takeRunOption(const QString& arg, const std::function<bool(QString&)>& valu
             error = QStringLiteral("--path needs relative, absolute or from-playlist");
         } else {
             o.Playlist.FromPlaylist = v == "from-playlist";
-            o.Relative = v == "relative";
+            o.BareNames = v == "relative";
             if (!o.Playlist.FromPlaylist)
-                o.Playlist.PathStyle = o.Relative ? TPathStyle::BareNames : TPathStyle::FullPaths;
+                o.Playlist.PathStyle = o.BareNames ? TPathStyle::BareNames : TPathStyle::FullPaths;
         }
     } else if (arg == "--encoding") {
         TOutputEncoding e;
@@ -333,15 +348,13 @@ QString selectionProblem(TAction action, const THostSelection& selection, const 
     return QStringLiteral("None of the selected ") + items + QStringLiteral(" is in the catalogue.");
 }
 
-int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selection) {
-    const TActionCounts counts = CountActions(*dm.CATdatabase, selection);
-    const QString problem = selectionProblem(o.Action, selection, counts);
+int runJob(TDM& dm, const TCommandLineOptions& o) {
+    const QString problem = selectionProblem(o.Action, dm.Session.Selection(), dm.Session.Counts());
     if (!problem.isEmpty())
         return cannotStart(problem, QStringLiteral("Nothing was processed."));
     TRunChoices choices;
     TRunRequest& request = choices.Request;
     request.Action = o.Action;
-    request.SelectionList = selection.SelectionList;
     std::optional<TOutputEncoding> profileEncoding;
     QString error;
     if (!ResolvePlaylistChoices(o.Playlist, *dm.ProgramIni, request.Playlist, profileEncoding, error))
@@ -359,18 +372,14 @@ int runJob(TDM& dm, const TCommandLineOptions& o, const THostSelection& selectio
             return cannotStart(target + QStringLiteral(" exists!"),
                                QStringLiteral("Say --append or --overwrite; nothing was changed."));
     }
-    request.TotalToProcess = counts[o.Action];
-    const TOutputEncoding encoding = o.Encoding.value_or(profileEncoding.value_or(
-        EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
-    request.BareNames = o.Relative;
-    request.Encoding = encoding;
+    request.BareNames = o.BareNames;
+    request.Encoding = o.Encoding.value_or(profileEncoding.value_or(EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
     request.HostPaths = o.HostPaths;
     choices.MapRules = o.Map;
     choices.NoWineDrives = o.NoWineDrives;
-    choices.PlaylistsFromCatalogueFile = !o.Database.isEmpty();
     TConsoleReporter reporter(o);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Enter"));
-    const TRunOutcome outcome = RunProcessing(dm, choices, reporter);
+    const TRunOutcome outcome = dm.Session.Run(choices, reporter);
     dm.WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
     if (outcome.nothingRead)
         return kExitCannotStart;
@@ -389,43 +398,30 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
         return kExitOk;
     }
 
-    QString selectedRecords = o.Selected;
-    if (o.Database.isEmpty()) {
-        // Any question to the host may fail or time out; that stops the run
-        // before it starts, as a host that cannot be reached does.
-        try {
-            if (!dm.ConnectToDataServer(dm.StartUpConnection()))
-                return cannotStart(dm.ErrorText1, dm.ErrorText2);
-            if (dm.CATinformation.DBname.isEmpty()) {
-                if (dm.HostIsStandIn())
-                    printErr(QStringLiteral("The stand-in host serves no catalogue: give one with --database FILE, "
-                                            "or choose one in ZEMlisto's window (the host remembers it)."));
-                return cannotStart(QStringLiteral("No database open in CATraxx."),
-                                   dm.APPinformation.Name + QStringLiteral(" cannot continue!"));
-            }
-            selectedRecords = dm.CATserver->SelectedRecords();
-        } catch (const DataServerError& e) {
-            dm.WriteToLog(QStringLiteral("TDM.ConnectToDataServer"), QStringLiteral("Error: ") + e.message());
-            return cannotStart(QStringLiteral("Error: ") + e.message(),
-                               QStringLiteral("CATraxx.Dataserver did not answer; nothing was changed."));
-        }
-    } else {
-        dm.CATinformation.DBname = QFileInfo(o.Database).absoluteFilePath();
-    }
-    if (!dm.OpenDatabase(dm.CATinformation.DBname))
-        return cannotStart(dm.ErrorText1, dm.ErrorText2);
-
-    THostSelection selection;
-    selection.SelectionList = BuildSelectionList(selectedRecords, selection);
-    const QString warning = TakeSelectionWarning(selection);
-    if (!warning.isEmpty())
-        printErr(warning);
-    if (o.CountsOnly)
-        return onOpenCatalogue(dm, [&] {
-            printCounts(CountActions(*dm.CATdatabase, selection));
+    TStartChoices start;
+    start.Database = o.Database;
+    start.Selected = o.Selected;
+    start.WhenHostServesNone = [&dm] {
+        if (dm.HostIsStandIn())
+            printErr(QStringLiteral("The stand-in host serves no catalogue: give one with --database FILE, "
+                                    "or choose one in ZEMlisto's window (the host remembers it)."));
+    };
+    bool started = false;
+    const int status = onOpenCatalogue(dm, [&] {
+        started = dm.Session.Start(start, QStringLiteral("zemlisto-run"));
+        if (!started)
+            return kExitCannotStart;
+        if (!dm.Session.SelectionWarning().isEmpty())
+            printErr(dm.Session.SelectionWarning());
+        if (o.CountsOnly) {
+            printCounts(dm.Session.Counts());
             return kExitOk;
-        });
-    return onOpenCatalogue(dm, [&] { return runJob(dm, o, selection); });
+        }
+        return runJob(dm, o);
+    });
+    if (!started && !dm.ErrorText1.isEmpty())
+        return cannotStart(dm.ErrorText1, dm.ErrorText2);
+    return status;
 }
 
 }  // namespace

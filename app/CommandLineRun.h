@@ -16,7 +16,7 @@ struct TCommandLineOptions {
     bool AlbumFolders = true;
     QString Folder;
     QString Name;
-    bool Relative = true;
+    bool BareNames = true;  // --path relative: bare file names, the audio copied beside the playlist
     std::optional<TOutputEncoding> Encoding;  // none: the stored setting
     bool Append = false;
     bool Overwrite = false;

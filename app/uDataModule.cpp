@@ -267,10 +267,19 @@ void TDM::ReportLogFailure(const QString& error) {
 
 // ---------------------------------------------------------------- messages
 
-bool TDM::ShowSMD(TSmdKind MsgType, int, const QString& btn1, const QString& btn2, const QString& Text1,
+bool TDM::ShowSMD(TSmdKind MsgType, int btnD, const QString& btn1, const QString& btn2, const QString& Text1,
                   const QString& Text2) {
-    if (btn1 != QLatin1String("Exit Program"))
-        WriteToLog(QStringLiteral("TDM.ShowSMD"), Text1 + '*' + Text2);
+    WriteToLog(QStringLiteral("TDM.ShowSMD"), Text1 + '*' + Text2);
+    return presentSMD(MsgType, btnD, btn1, btn2, Text1, Text2);
+}
+
+void TDM::ShowStartupError() {
+    // logged when it was set
+    presentSMD(smdError, 0, QStringLiteral("Exit Program"), QString(), ErrorText1, ErrorText2);
+}
+
+bool TDM::presentSMD(TSmdKind MsgType, int, const QString& btn1, const QString& btn2, const QString& Text1,
+                     const QString& Text2) {
     TSmdMessage message;
     message.MsgType = MsgType;
     message.Caption = APPinformation.Name;

@@ -6,6 +6,7 @@
 
 #include "app/AppRecords.h"
 #include "app/MessagePresenter.h"
+#include "app/Session.h"
 #include "app/UpdateCheck.h"
 #include "dao/DAO.h"
 #include "host/TDataServer.h"
@@ -55,6 +56,9 @@ public:
     void WriteToLog(const QString& ProName, const QString& LogText);
     bool ShowSMD(TSmdKind MsgType, int btnD, const QString& btn1, const QString& btn2,
                  const QString& Text1, const QString& Text2);
+    // The start-up error (ErrorText1, ErrorText2) with its one button, which
+    // ends the program; not logged again.
+    void ShowStartupError();
 
     void ReadCATregistry();
     bool ConnectToDataServer(TConnectHow How);
@@ -113,6 +117,8 @@ public:
     // succeeds, none again after CloseDatabase.
     std::unique_ptr<DAOLocalEngine> DAOengine;
     std::unique_ptr<DAODatabase> CATdatabase;
+    // The host link's and the catalogue's use by the front ends: start, selection, counts, runs.
+    TSession Session{*this};
 
     bool EarlyExit = false;
     QString ErrorText1;
@@ -156,6 +162,8 @@ private:
     void LookForHostProcess();
     bool AppendLogLine(const QString& line, int waitMs, QString& error);
     void ReportLogFailure(const QString& error);
+    bool presentSMD(TSmdKind MsgType, int btnD, const QString& btn1, const QString& btn2, const QString& Text1,
+                    const QString& Text2);
     bool FetchInfoFile();
     void DeleteInfoFile();
     void ShowReleaseNotes();

@@ -1,7 +1,7 @@
 #include "app/uFrmMain.h"
 
 #include "app/TResultGrid.h"
-#include "app/SessionRun.h"
+#include "app/Session.h"
 #include "app/SingleInstance.h"
 #include "app/uDataModule.h"
 #include "catalogue/ZEMsql.h"
@@ -355,18 +355,15 @@ void TFrmMain::FormCreate() {
     RemoveOldKeys();
     ReadProgramOptions();
     SetOutputEncoding();
-    if (!DM->ConnectToDataServer(DM->StartUpConnection()))
+    TStartChoices start;
+    start.WhenHostServesNone = [this] {
+        StandInHost = DM->HostIsStandIn();
+        if (StandInHost)
+            AskForCatalogue();
+    };
+    if (!DM->Session.Start(start, QStringLiteral("frmMain.FormCreate")))
         return;
     StandInHost = DM->HostIsStandIn();
-    if (DM->CATinformation.DBname.isEmpty() && StandInHost)
-        AskForCatalogue();
-    if (DM->CATinformation.DBname.isEmpty()) {
-        DM->SetStartupError(QStringLiteral("frmMain.FormCreate"), QStringLiteral("No database open in CATraxx."),
-                            DM->APPinformation.Name + QStringLiteral(" cannot continue!"));
-        return;
-    }
-    if (!DM->OpenDatabase(DM->CATinformation.DBname))
-        return;
     FillActionPanel();
     btnSelect->setVisible(StandInHost);
     slbProgress->SetCaption(0, QString());
@@ -465,7 +462,7 @@ void TFrmMain::ReadProgramOptions() {
 
 void TFrmMain::timEarlyExitTimer() {
     timEarlyExit.stop();
-    DM->ShowSMD(smdError, 0, QStringLiteral("Exit Program"), QString(), DM->ErrorText1, DM->ErrorText2);
+    DM->ShowStartupError();
     close();
 }
 
@@ -537,6 +534,7 @@ void TFrmMain::btnSelectClick() {
                     error.toHtmlEscaped());
         return;
     }
+    DM->Session.ReadSelection();
     FillActionPanel();
 }
 
@@ -581,12 +579,13 @@ std::optional<TAction> TFrmMain::CheckedAction() const {
     return std::nullopt;
 }
 
+// Shows the selection and the counts the session read last.
 void TFrmMain::FillActionPanel() {
-    Selection.SelectionList = BuildSelectionList(DM->CATserver->SelectedRecords(), Selection);
-    const QString warning = TakeSelectionWarning(Selection);
+    Selection = DM->Session.Selection();
+    Counts = DM->Session.Counts();
+    const QString& warning = DM->Session.SelectionWarning();
     if (!warning.isEmpty())
         DM->ShowSMD(smdInformation, 0, QStringLiteral("Continue"), QString(), warning, QString());
-    Counts = CountActions(*DM->CATdatabase, Selection);
     for (TAction a : kAllActions) {
         ActionRadio(a)->setText(ActionCaption(a, Counts[a]));
         ActionRadio(a)->setEnabled(Counts[a] > 0);
@@ -637,17 +636,8 @@ void TFrmMain::setButtonsEnabled(bool enabled) {
 class TWindowRunReporter : public TRunReporter {
 public:
     explicit TWindowRunReporter(TFrmMain& w) : w_(w) {}
-    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
-        w_.AddResultRow(kind, action, result, folderOrFile);
-    }
-    void UpdateProgress(int a, int p, int f) override { w_.UpdateProgress(a, p, f); }
-    void SetStatus(const QString& caption) override { w_.slbProgress->SetCaption(0, caption); }
-    void SetProgress(int value, int maximum) override {
-        w_.slbProgress->Bar()->setMaximum(std::max(maximum, 0));
-        w_.slbProgress->Bar()->setValue(value);
-    }
-    void SetProgressValue(int value) override { w_.slbProgress->Bar()->setValue(value); }
-    void FitResultColumns() override { w_.FitResultColumns(); }
+    void ShowRow(const TResultRow& row) override { w_.AddResultRow(row); }
+    void ShowProgress(const TRunProgress& progress) override { w_.UpdateProgress(progress); }
     bool AskAppend(const QString& file) override {
         return DM->ShowSMD(smdQuestion, 0, QStringLiteral("Append"), QStringLiteral("Overwrite"), file + QStringLiteral(" exists!"),
                            QStringLiteral("Do you want append to the file?"));
@@ -656,7 +646,6 @@ public:
         DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), text1.toHtmlEscaped(), text2.toHtmlEscaped());
     }
     bool StopRequested() const override { return w_.stopRequested_; }
-    void WriteToLog(const QString& proName, const QString& text) override { DM->WriteToLog(proName, text); }
 
 private:
     TFrmMain& w_;
@@ -694,13 +683,12 @@ void TFrmMain::btnStartClick() {
         request.Action = *action;
         request.SelectedFolder = SelectedFolder;
         request.M3uFilename = edM3uFilename->text();
-        request.SelectionList = Selection.SelectionList;
-        request.TotalToProcess = TotalToProcess = Counts[*action];
         request.BareNames = radRelativePath->isChecked();
         request.Encoding = OutputEncoding;
         request.Playlist = ReadPlaylistSettings(*DM->ProgramIni).Choices;
+        TotalToProcess = Counts[*action];
         TWindowRunReporter reporter(*this);
-        RunProcessing(*DM, choices, reporter);
+        DM->Session.Run(choices, reporter);
     }
 
     running_ = false;
@@ -712,34 +700,51 @@ void TFrmMain::btnStartClick() {
 }
 
 void TFrmMain::AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) {
+    AddResultRow(TResultRow{kind, action, result, folderOrFile, TRowPlace::Nothing});
+}
+
+void TFrmMain::AddResultRow(const TResultRow& row) {
+    const TResultKind kind = row.Kind;
+    const QString& action = row.Action;
+    const QString& result = row.Result;
+    const QString& folderOrFile = row.Place;
     if (STG->rowCount() < ResultRow)
         STG->insertRow(STG->rowCount());
-    const int row = ResultRow - 1;
+    const int at = ResultRow - 1;
     const QString texts[3] = {action, result, folderOrFile};
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignHCenter : Qt::AlignLeft));
         if (texts[column].size() > kWholeTextInCell)
             item->setToolTip(texts[column]);  // the cell may show it shortened
-        STG->setItem(row, column, item);
+        STG->setItem(at, column, item);
     }
+    STG->item(at, 0)->setData(Qt::UserRole, int(row.Names));
     if (kind == rkNotice)
-        STG->item(row, 1)->setForeground(QColor(0, 128, 0));
+        STG->item(at, 1)->setForeground(QColor(0, 128, 0));
     if (kind == rkError) {
-        STG->item(row, 1)->setForeground(QColor(255, 0, 0));
-        QTableWidgetItem* cell = STG->item(row, 0);
+        STG->item(at, 1)->setForeground(QColor(255, 0, 0));
+        QTableWidgetItem* cell = STG->item(at, 0);
         cell->setBackground(QColor(255, 0, 0));
         QFont bold = STG->font();
         bold.setBold(true);
         cell->setFont(bold);
     }
     ++ResultRow;
+    rowsToFit_ = true;
 }
 
-void TFrmMain::UpdateProgress(int albumsRead, int playlistsRead, int filesWritten) {
-    ReadAlbums += albumsRead;
-    ReadPlaylists += playlistsRead;
-    FilesWritten += filesWritten;
+void TFrmMain::UpdateProgress(const TRunProgress& progress) {
+    ReadAlbums = progress.AlbumsRead;
+    ReadPlaylists = progress.PlaylistsRead;
+    FilesWritten = progress.FilesWritten;
+    slbProgress->SetCaption(0, progress.Status);
+    slbProgress->Bar()->setMaximum(std::max(progress.Maximum, 0));
+    slbProgress->Bar()->setValue(progress.Value);
+    if (rowsToFit_) {
+        FitResultColumns();
+        rowsToFit_ = false;
+    }
     slbProgress->SetInfo(2, QString::number(ReadAlbums));
     slbProgress->SetInfo(3, QString::number(ReadPlaylists));
     slbProgress->SetInfo(4, QString::number(FilesWritten));
@@ -823,14 +828,15 @@ void TFrmMain::resizeEvent(QResizeEvent* event) {
 void TFrmMain::STGDblClickCell(int row, int) {
     const QTableWidgetItem* actionCell = STG->item(row, 0);
     const QTableWidgetItem* pathCell = STG->item(row, 2);
-    if (!actionCell || actionCell->text().isEmpty())
+    if (!actionCell)
         return;
+    const auto names = TRowPlace(actionCell->data(Qt::UserRole).toInt());
     const QString path = pathCell ? pathCell->text() : QString();
     QString error;
-    if (actionCell->text() == QLatin1String("m3u-file")) {
+    if (names == TRowPlace::PlaylistFile) {
         if (!DM->OpenInEditor(path, error))
             DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening m3u-file!"), error);
-    } else if (actionCell->text() == QLatin1String("audio")) {
+    } else if (names == TRowPlace::AudioFolder) {
         if (!ShellExecuteFile(QStringLiteral("explore"), path, 1, error))
             DM->ShowSMD(smdError, 0, QStringLiteral("OK"), QString(), QStringLiteral("Problem opening folder!"), error);
     }

@@ -93,7 +93,10 @@ public:
     // Processing run and result list
     void btnStartClick();
     void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile);
-    void UpdateProgress(int albumsRead, int playlistsRead, int filesWritten);
+    // A row with what its place names, which a double click opens.
+    void AddResultRow(const TResultRow& row);
+    // The progress list, the bar and the totals as the run computed them.
+    void UpdateProgress(const TRunProgress& progress);
     void STGDblClickCell(int row, int column);
     void FitResultColumns();
     void SizeWindowToResults();
@@ -160,6 +163,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
     bool closeAfterRun_ = false;
+    bool rowsToFit_ = false;  // rows came since the columns were last fitted
     QTimer endOfMove_;
     QElapsedTimer eventsHandedOut_;  // since events were last handed out during a run
     static constexpr int kEventsIntervalMs = 40;

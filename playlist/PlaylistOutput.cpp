@@ -271,7 +271,7 @@ bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const T
         return false;
     const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder_);
     if (line.fullPathInstead)
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("No relative path; full path written for"),
+        reporter_.AddPlaylistFileRow(rkNotice, QStringLiteral("No relative path; full path written for"),
                                trackPath);
     TPlaylistEntry entry;
     entry.Line = line.text;
@@ -318,8 +318,7 @@ QString TPlaylistOutput::writeCover() {
         if (entry.AlbumID != album)
             return QString();
     if (const auto failure = coverFailures_.constFind(album); failure != coverFailures_.constEnd()) {
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
-                               QStringLiteral("No cover for AlbumID ") + QString::number(album) + QStringLiteral(": ") + *failure,
+        reporter_.AddPlaylistFileRow(rkNotice, QStringLiteral("No cover for AlbumID ") + QString::number(album) + QStringLiteral(": ") + *failure,
                                M3UFileName);
         return QString();
     }
@@ -350,7 +349,7 @@ bool TPlaylistOutput::copyCover(const QString& cover) {
     QByteArray existing;
     QString ignored;
     if (QFileInfo::exists(cover) && (!ReadFileContents(cover, existing, ignored) || existing != picture)) {
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("Cover not written; another file has its name"),
+        reporter_.AddPlaylistFileRow(rkNotice, QStringLiteral("Cover not written; another file has its name"),
                                cover);
         return false;
     }
@@ -445,7 +444,7 @@ bool TPlaylistOutput::SavePlaylistFile() {
                                       : ReplaceFileContents(M3UFileName, plainFileBytes(Encoding), error);
     if (!saved)
         throw PlaylistFileError(M3UFileName, error);
-    reporter_.UpdateProgress(0, 0, 1);
+    reporter_.CountRead(0, 0, 1);
     appendLock_.reset();
     return true;
 }
@@ -456,28 +455,24 @@ void TPlaylistOutput::ReportPlaylistFile(const QString& alreadyInText) {
     // lines and of copies, which need not pair up (a line already in an
     // appended file may still have its file copied): never below zero.
     if (FilesNotFound > 0)
-        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"),
-                               QString::number(FilesNotFound) + QStringLiteral(" audiofiles not found"), QString());
+        reporter_.AddAudioRow(rkDefault, QString::number(FilesNotFound) + QStringLiteral(" audiofiles not found"), QString());
     const int alreadyIn = TracksAdded - FilesCopied - FilesNotFound - FilesFailed;
     if (alreadyIn > 0)
-        reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(alreadyIn) + alreadyInText, SelectedFolder);
-    reporter_.AddResultRow(rkDefault, QStringLiteral("audio"), QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
+        reporter_.AddAudioRow(rkDefault, QString::number(alreadyIn) + alreadyInText, SelectedFolder);
+    reporter_.AddAudioRow(rkDefault, QString::number(FilesCopied) + QStringLiteral(" audiofiles copied to"),
                            SelectedFolder);
     if (kept_)
         return;
     if (AppendMode) {
         if (DuplicateTracks > 0)
-            reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
-                                   QString::number(DuplicateTracks) + QStringLiteral(" duplicate tracks"), M3UFileName);
-        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
-                               QString::number(TracksAdded) + QStringLiteral(" tracks appended to"), M3UFileName);
+            reporter_.AddPlaylistFileRow(rkDefault, QString::number(DuplicateTracks) + QStringLiteral(" duplicate tracks"), M3UFileName);
+        reporter_.AddPlaylistFileRow(rkDefault, QString::number(TracksAdded) + QStringLiteral(" tracks appended to"), M3UFileName);
         reporter_.AddResultRow(rkDefault, QString(),
                                QStringLiteral(" now containing ") + QString::number(TrackList.size()) +
                                    QStringLiteral(" tracks"),
                                QString());
     } else {
-        reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
-                               QString::number(TracksAdded) + QStringLiteral(" tracks created in"), M3UFileName);
+        reporter_.AddPlaylistFileRow(rkDefault, QString::number(TracksAdded) + QStringLiteral(" tracks created in"), M3UFileName);
     }
 }
 
@@ -512,8 +507,7 @@ void TPlaylistOutput::ReportMissingLines() {
         reporter_.WriteToLog(QStringLiteral("frmMain.ReportMissingLines"), M3UFileName + QStringLiteral(": not found: ") + line);
     }
     if (missing > 0)
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
-                               QString::number(missing) + QStringLiteral(" lines name no file on this computer"),
+        reporter_.AddPlaylistFileRow(rkNotice, QString::number(missing) + QStringLiteral(" lines name no file on this computer"),
                                M3UFileName);
 }
 

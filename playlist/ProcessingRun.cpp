@@ -197,10 +197,8 @@ void TProcessingRun::finishWalking() {
 }
 
 bool TProcessingRun::walkIds(const QList<int>& ids, const std::function<void(int)>& process) {
-    for (qsizetype next = 0; next < ids.size() && !reporter_.StopRequested(); ++next) {
+    for (qsizetype next = 0; next < ids.size() && !reporter_.StopRequested(); ++next)
         process(ids[next]);
-        reporter_.FitResultColumns();
-    }
     if (!reporter_.StopRequested())
         return true;
     Output.ReleaseTrackList();
@@ -231,7 +229,7 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
 }
 
 bool TProcessingRun::ProcessAlbum(int AlbumID) {
-    reporter_.UpdateProgress(1, 0, 0);
+    reporter_.CountRead(1, 0, 0);
     TAlbumItem album;
     if (!readLogged("AlbumID", AlbumID, [&] { return loader_.LoadAlbum(AlbumID, album); })) {
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
@@ -317,8 +315,7 @@ bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
 void TProcessingRun::saveAlbumFile(int) {
     try {
         if (Output.SavePlaylistFile()) {
-            reporter_.AddResultRow(rkDefault, QStringLiteral("m3u-file"),
-                                   QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
+            reporter_.AddPlaylistFileRow(rkDefault, QString::number(Output.TracksAdded) + QStringLiteral(" tracks created in"), Output.M3UFileName);
             Output.ReportMissingLines();
         }
     } catch (const PlaylistFileError& e) {
@@ -475,7 +472,7 @@ bool TProcessingRun::addPlaylistFromFile(int PlaylistID) {
 }
 
 bool TProcessingRun::ProcessPlaylist(int PlaylistID) {
-    reporter_.UpdateProgress(0, 1, 0);
+    reporter_.CountRead(0, 1, 0);
     if (playlistsFile_)
         return addPlaylistFromFile(PlaylistID);
     startExportsAhead();

@@ -324,12 +324,15 @@ TEST(ShowSMD, LogsShowsAndReportsTheFirstButton) {
     DialogAnswerer answers({"Yes", "No", "OK"});
     EXPECT_TRUE(f.dm.ShowSMD(smdQuestion, 0, "Yes", "No", "Append?", ""));
     EXPECT_FALSE(f.dm.ShowSMD(smdQuestion, 0, "Yes", "No", "Again?", "Really"));
-    EXPECT_FALSE(f.dm.ShowSMD(smdError, 0, "Exit Program", "", "Start failed", "Because")) << "closed without a button";
+    f.dm.SetStartupError("start", "Start failed", "Because");
+    f.dm.ShowStartupError();
     ASSERT_EQ(answers.seen().size(), 3);
     EXPECT_EQ(answers.seen()[0].title, "ZEMlisto");
     EXPECT_EQ(answers.seen()[0].buttons, QStringList({"Yes", "No"}));
     EXPECT_EQ(answers.seen()[2].buttons, QStringList({"Exit Program"}));
-    EXPECT_EQ(f.logEntries(), QStringList({"TDM.ShowSMD - Append?*", "TDM.ShowSMD - Again?*Really"}));
+    EXPECT_EQ(f.logEntries(), QStringList({"TDM.ShowSMD - Append?*", "TDM.ShowSMD - Again?*Really",
+                                           "start - Start failed/Because"}))
+        << "the start-up error is logged once, when it is set";
 }
 
 TEST(MessageDialog, ATallMessageOpensAtItsTop) {

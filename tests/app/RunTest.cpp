@@ -758,8 +758,10 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     f.dm.CATinformation.FavEditor = editor;
 
-    form.AddResultRow(rkDefault, "m3u-file", "2 tracks created in", "/music/My Album/My Album.m3u");
-    form.AddResultRow(rkDefault, "audio", "2 audiofiles copied to", dir->path());
+    form.AddResultRow({rkDefault, "m3u-file", "2 tracks created in", "/music/My Album/My Album.m3u", TRowPlace::PlaylistFile});
+    form.AddResultRow({rkDefault, "audio", "2 audiofiles copied to", dir->path(), TRowPlace::AudioFolder});
+    // a row is opened by what its place names, not by its action's text
+    form.AddResultRow(rkDefault, "m3u-file", "not a place to open", "/music/My Album/My Album.m3u");
     form.STGDblClickCell(0, 2);
     QDeadlineTimer deadline(5000);
     while (!QFile::exists(record) && !deadline.hasExpired())
@@ -778,10 +780,12 @@ TEST_F(Runs, DoubleClicksOpenThePlaylistInTheEditorAndTheFolderInTheFileBrowser)
     f.dm.CATinformation.FavEditor = "C:\\Windows\\Notepad.exe";
     const QString playlist = dir->path() + "/My Album.m3u";
     writeFile(playlist, "a.mp3\r\n");
-    form.AddResultRow(rkDefault, "m3u-file", "1 tracks created in", playlist);
+    form.AddResultRow({rkDefault, "m3u-file", "1 tracks created in", playlist, TRowPlace::PlaylistFile});
     catcher.urls.clear();
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     form.STGDblClickCell(2, 0);
+    EXPECT_TRUE(catcher.urls.isEmpty()) << "the row naming nothing opens nothing";
+    form.STGDblClickCell(3, 0);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), playlist);

@@ -105,7 +105,7 @@ TEST(CommandLineFormats, TheRunsOptionsAndTheirMistakes) {
     EXPECT_FALSE(o.AlbumFolders);
     EXPECT_EQ(o.Folder, "/tmp/out");
     EXPECT_EQ(o.Name, "mix");
-    EXPECT_FALSE(o.Relative);
+    EXPECT_FALSE(o.BareNames);
     EXPECT_EQ(o.Encoding, TOutputEncoding::Utf8);
     EXPECT_TRUE(o.Overwrite);
     EXPECT_EQ(o.Database, "/tmp/c.mdb");

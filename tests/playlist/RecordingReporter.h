@@ -25,30 +25,31 @@ inline void PrintTo(const ResultRow& r, std::ostream* os) {
 
 class RecordingReporter : public TRunReporter {
 public:
-    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) override {
-        rows.push_back({kind, action, result, folderOrFile});
+    RecordingReporter() {
+        Log = [this](const QString& proName, const QString& text) { log << proName + " - " + text; };
     }
-    void UpdateProgress(int a, int p, int f) override {
-        albumsRead += a;
-        playlistsRead += p;
-        filesWritten += f;
+    void ShowRow(const TResultRow& row) override {
+        rows.push_back({row.Kind, row.Action, row.Result, row.Place});
+        places.push_back(row.Names);
     }
-    void SetStatus(const QString& caption) override { statuses << caption; }
-    void SetProgress(int value, int maximum) override {
-        progressValue = value;
-        progressMaximum = maximum;
+    void ShowProgress(const TRunProgress& progress) override {
+        albumsRead = progress.AlbumsRead;
+        playlistsRead = progress.PlaylistsRead;
+        filesWritten = progress.FilesWritten;
+        progressValue = progress.Value;
+        progressMaximum = progress.Maximum;
+        if (statuses.isEmpty() || statuses.last() != progress.Status)
+            statuses << progress.Status;
     }
-    void SetProgressValue(int value) override { progressValue = value; }
-    void FitResultColumns() override {}
     bool AskAppend(const QString& file) override {
         questions << file;
         return answerAppend;
     }
     void ShowRunError(const QString& t1, const QString& t2) override { errors << t1 + "|" + t2; }
     bool StopRequested() const override { return stop; }
-    void WriteToLog(const QString& proName, const QString& text) override { log << proName + " - " + text; }
 
     QVector<ResultRow> rows;
+    QVector<TRowPlace> places;  // what each row's place names
     int albumsRead = 0, playlistsRead = 0, filesWritten = 0;
     int progressValue = -1, progressMaximum = -1;
     QStringList statuses, questions, errors, log;
