@@ -2,15 +2,12 @@
 
 #include "platform/PathForms.h"
 #include "platform/ReplaceFile.h"
-#include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cassert>
@@ -30,25 +27,6 @@ QString TextOf(const DAORecordset& rs, const QString& column) { return rs.GetCol
 bool BooleanOf(const DAORecordset& rs, const QString& column) { return rs.GetCollect(column).toBool(); }
 QString NameOf(const DAORecordset& rs, const QString& column) {
     return VariantToText(rs.GetCollect(column).toVariant());
-}
-
-int ReadCount(DAODatabase& db, const QString& sql) {
-    const std::unique_ptr<DAORecordset> rs = db.OpenRecordset(sql, dbOpenDynaset);
-    return rs->GetCollect(QStringLiteral("Count")).toInt();
-}
-
-bool OpenIDs(DAODatabase& db, std::unique_ptr<DAORecordset>& Recordset, const QString& sql) {
-    try {
-        Recordset = db.OpenRecordset(sql, dbOpenDynaset);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void RequireSelectionList(const QString& SelectionList) {
-    if (!IsSelectionList(SelectionList))
-        throw DAOException(QStringLiteral("The selection is not a list of record IDs: ") + SelectionList);
 }
 
 }  // namespace
@@ -143,103 +121,6 @@ QString AlbumVideosSql() {
 }
 
 }  // namespace
-
-// ---- selection queries ---------------------------------------------------
-
-bool IsSelectionList(const QString& SelectionList) {
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("\\([0-9]+(,[0-9]+)*\\)")));
-    return form.match(SelectionList).hasMatch();
-}
-
-namespace {
-
-QString AllAlbumsCountSql() { return QStringLiteral("SELECT COUNT(*) AS [Count] FROM Album;"); }
-QString MarkedAlbumsCountSql() {
-    return QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (((Album.Marked)=True));");
-}
-QString SelectedAlbumsCountSql(const QString& SelectionList) {
-    return QStringLiteral("SELECT Count(*) AS [Count] FROM Album WHERE (AlbumID) In ") + SelectionList + ";";
-}
-QString AllPlaylistsCountSql() {
-    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE (Playlist.PlaylistType < 2);");
-}
-QString MarkedPlaylistsCountSql() {
-    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
-                          "(Playlist.PlaylistType < 2) and (Playlist.Marked = True);");
-}
-QString SelectedPlaylistsCountSql(const QString& SelectionList) {
-    return QStringLiteral("SELECT Count(*) AS [Count] FROM Playlist WHERE "
-                          "(Playlist.PlaylistType < 2) and (PlaylistID In ") +
-           SelectionList + ");";
-}
-
-}  // namespace
-
-int CountAllAlbums(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, AllAlbumsCountSql()); }
-
-int CountMarkedAlbums(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, MarkedAlbumsCountSql()); }
-
-int CountSelectedAlbums(DAODatabase& CATdatabase, const QString& SelectionList) {
-    if (SelectionList.isEmpty())
-        return 0;
-    RequireSelectionList(SelectionList);
-    return ReadCount(CATdatabase, SelectedAlbumsCountSql(SelectionList));
-}
-
-int CountAllPlaylists(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, AllPlaylistsCountSql()); }
-
-int CountMarkedPlaylists(DAODatabase& CATdatabase) { return ReadCount(CATdatabase, MarkedPlaylistsCountSql()); }
-
-int CountSelectedPlaylists(DAODatabase& CATdatabase, const QString& SelectionList) {
-    if (SelectionList.isEmpty())
-        return 0;
-    RequireSelectionList(SelectionList);
-    return ReadCount(CATdatabase, SelectedPlaylistsCountSql(SelectionList));
-}
-
-QStringList CountStatements() {
-    const QString anyList = QStringLiteral("(0)");
-    return {AllAlbumsCountSql(),    MarkedAlbumsCountSql(),    SelectedAlbumsCountSql(anyList),
-            AllPlaylistsCountSql(), MarkedPlaylistsCountSql(), SelectedPlaylistsCountSql(anyList)};
-}
-
-bool OpenAllAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset) {
-    return OpenIDs(CATdatabase, Recordset, QStringLiteral("SELECT AlbumID FROM Album ORDER BY AlbumID;"));
-}
-
-bool OpenMarkedAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset) {
-    return OpenIDs(CATdatabase, Recordset,
-                   QStringLiteral("SELECT AlbumID FROM Album WHERE (((Marked)=True)) ORDER BY AlbumID;"));
-}
-
-bool OpenSelectedAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset,
-                        const QString& SelectionList) {
-    if (!IsSelectionList(SelectionList))
-        return false;
-    return OpenIDs(CATdatabase, Recordset,
-                   QStringLiteral("SELECT AlbumID FROM Album WHERE (AlbumID) In ") + SelectionList + " " +
-                       "ORDER BY AlbumID;");
-}
-
-bool OpenAllPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset) {
-    return OpenIDs(CATdatabase, Recordset,
-                   QStringLiteral("SELECT PlaylistID, PlaylistType FROM Playlist ORDER BY PlaylistID;"));
-}
-
-bool OpenMarkedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset) {
-    return OpenIDs(CATdatabase, Recordset,
-                   QStringLiteral("SELECT PlaylistID, PlaylistType FROM Playlist WHERE Playlist.Marked = True "
-                                  "ORDER BY PlaylistID "));
-}
-
-bool OpenSelectedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset,
-                           const QString& SelectionList) {
-    if (!IsSelectionList(SelectionList))
-        return false;
-    return OpenIDs(CATdatabase, Recordset,
-                   QStringLiteral("SELECT PlaylistID, PlaylistType FROM Playlist WHERE (PlaylistID) In ") +
-                       SelectionList + " " + "ORDER BY PlaylistID;");
-}
 
 // ---- tracks --------------------------------------------------------------
 
@@ -684,70 +565,6 @@ QString ExternalPicturePath(const QString& imageFolder, const QString& name) {
     return platform::joinHostPath(imageFolder, name);
 }
 
-bool IsExistingFile(const QString& path) {
-    return !platform::isWindowsFormPath(path) && QFileInfo(path).isFile();
-}
-
-// A copy left by an earlier run that already holds these bytes is kept as it
-// is; writing it again would only make the file system flush and free it.
-// A copy with another name (a run links a playlist's cover to it) is never
-// written over, so the other name keeps its bytes: it is written anew.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QString error;
-    if (HasOtherNames(path)) {
-        QByteArray held;
-        if (ReadFileContents(path, held, error) && held == bytes)
-            return true;
-        QFile::remove(path);
-    }
-    return ReplaceFileContents(path, bytes, error);
-}
-
-// A copy that does not load as a picture fails the picture step alone: the
-// album's playlist never depends on its cover.
-bool MeasureCopy(const QString& copyName, TAlbumItem& album) {
-    album.SetImageFn(copyName);
-    try {
-        FillImageInfo(album);
-        return true;
-    } catch (const std::exception& e) {
-        album.SetImageFn(QString());
-        album.SetErrorMsg(QString::fromUtf8(e.what()));
-        QFile::remove(copyName);
-        return false;
-    }
-}
-
-bool CopyExternalPicture(const TAlbumPicture& picture, TAlbumItem& album) {
-    if (!IsExistingFile(picture.source)) {
-        album.SetErrorMsg(QStringLiteral("Image \"") + picture.source + QStringLiteral("\" not found"));
-        return false;
-    }
-    // The copy is made over an older one in place: one with another name goes first.
-    if (HasOtherNames(picture.copyName))
-        QFile::remove(picture.copyName);
-    ShellCopyToFolder(picture.source, picture.copyName);
-    return MeasureCopy(picture.copyName, album);
-}
-
-bool CopyStoredPicture(const TAlbumPicture& picture, TAlbumItem& album) {
-    QByteArray stream = picture.stream;
-    if (picture.compressed) {
-        switch (InflatePicture(stream, MaxPictureBytes)) {
-        case TInflated::Done: break;
-        case TInflated::NotZlib: return false;
-        case TInflated::TooLarge:
-            album.SetErrorMsg(QStringLiteral("Internal image larger than %1 MB").arg(MaxPictureBytes >> 20));
-            return false;
-        }
-    }
-    if (!WriteWholeFile(picture.copyName, stream)) {
-        album.SetErrorMsg(QStringLiteral("Internal image not found"));
-        return false;
-    }
-    return MeasureCopy(picture.copyName, album);
-}
-
 }  // namespace
 
 namespace {
@@ -812,15 +629,6 @@ bool ReadAlbumPicture(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, 
     return true;
 }
 
-bool StoreAlbumPicture(const TAlbumPicture& Picture, TAlbumItem& Album) {
-    switch (Picture.kind) {
-    case TAlbumPicture::Kind::None: return true;
-    case TAlbumPicture::Kind::External: return CopyExternalPicture(Picture, Album);
-    case TAlbumPicture::Kind::Stored: return CopyStoredPicture(Picture, Album);
-    }
-    return true;
-}
-
 bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index) {
     try {
         Recordset = Open(CATdatabase,
@@ -838,65 +646,6 @@ int CountAlbumVideos(DAODatabase& CATdatabase, int AlbumID) {
                          IdParameter(AlbumID));
     return IntegerOf(*rs, QStringLiteral("Count"));
 }
-
-QString AlbumImageCopyName(const QString& TempDir, int AlbumID, int ImageType) {
-    static const char* const extensions[] = {"bmp", "gif", "jpg", "png"};
-    const QString extension = ImageType < 0 ? QStringLiteral("txt") : QString::fromLatin1(extensions[ImageType]);
-    return TempDir + QStringLiteral("AlbumImage(") + QString::number(AlbumID) + QStringLiteral(").") + extension;
-}
-
-QList<qint64> BlobChunkLengths(qint64 Size) {
-    const qint64 chunks = Size / BlobChunkSize + 1;
-    QList<qint64> lengths;
-    for (qint64 i = 1; i < chunks; ++i) lengths << BlobChunkSize;
-    lengths << Size - (chunks - 1) * BlobChunkSize;
-    return lengths;
-}
-
-void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& Column) {
-    Stream.clear();
-    try {
-        const DAOField field = Recordset.GetFields().GetItem(Column);
-        qint64 offset = 0;
-        for (const qint64 length : BlobChunkLengths(field.FieldSize())) {
-            const DAOValue chunk = field.GetChunk(offset, length);
-            if (!chunk.isNull())
-                Stream += chunk.toBytes();
-            offset += length;
-        }
-    } catch (const std::exception&) {
-    }
-}
-
-TInflated InflatePicture(QByteArray& Stream, qint64 Limit) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return TInflated::NotZlib;
-    z.next_in = reinterpret_cast<Bytef*>(Stream.data());
-    z.avail_in = uInt(Stream.size());
-    QByteArray inflated;
-    char buffer[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        inflated.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-        if (inflated.size() > Limit) {
-            inflateEnd(&z);
-            return TInflated::TooLarge;
-        }
-        if (rc == Z_BUF_ERROR && z.avail_in == 0)
-            break;  // the data ends before the compressed stream does
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return TInflated::NotZlib;
-    Stream = inflated;
-    return TInflated::Done;
-}
-
-bool DecompressStream(QByteArray& Stream) { return InflatePicture(Stream, MaxPictureBytes) == TInflated::Done; }
 
 // ---- what an album run reads ----------------------------------------------
 

@@ -3,6 +3,8 @@
 // albums and playlists, and the loaders that fill album and track records
 // with their lookups, credits and pictures. The catalogue is only read.
 
+#include "catalogue/AlbumCovers.h"
+#include "catalogue/SelectionQueries.h"
 #include "catalogue/ZEM_classes.h"
 #include "dao/DAO.h"
 #include "platform/PathMap.h"
@@ -13,35 +15,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <memory>
-
-// ---- selection queries ---------------------------------------------------
-// A selection list is "(" id "," id ... ")" with decimal IDs. An empty list
-// means nothing is selected. A list of any other form never reaches a
-// statement: the counts raise DAOException, the ID routines return false.
-
-bool IsSelectionList(const QString& SelectionList);
-
-// Counts raise DAOException on any failure.
-int CountAllAlbums(DAODatabase& CATdatabase);
-int CountMarkedAlbums(DAODatabase& CATdatabase);
-int CountSelectedAlbums(DAODatabase& CATdatabase, const QString& SelectionList);
-int CountAllPlaylists(DAODatabase& CATdatabase);
-int CountMarkedPlaylists(DAODatabase& CATdatabase);
-int CountSelectedPlaylists(DAODatabase& CATdatabase, const QString& SelectionList);
-// The statements of the counts above, so that the tables they read can be
-// read once with every column any of them needs.
-QStringList CountStatements();
-
-// ID recordsets, positioned on their first row; false (and `Recordset`
-// untouched) when the statement cannot be run.
-bool OpenAllAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset);
-bool OpenMarkedAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset);
-bool OpenSelectedAlbums(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset,
-                        const QString& SelectionList);
-bool OpenAllPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset);
-bool OpenMarkedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset);
-bool OpenSelectedPlaylists(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset,
-                           const QString& SelectionList);
 
 // ---- loaders -------------------------------------------------------------
 
@@ -169,23 +142,12 @@ QString JoinArtistsByRoles(qsizetype count, NameAt nameAt, RoleAt roleAt, const 
 // (the record is then unchanged); failures after that raise, except those of
 // the picture step, which end in ErrorMsg.
 bool LoadAlbum(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders);
-// The file work of an album's picture step, as read from its picture row:
-// the copy to make and where. StoreAlbumPicture does it, on any thread.
-struct TAlbumPicture {
-    enum class Kind { None, External, Stored };
-    Kind kind = Kind::None;
-    QString copyName;
-    QString source;           // External: the picture file
-    bool compressed = false;  // Stored
-    QByteArray stream;        // Stored: the bytes as the row holds them
-};
 // The picture step in two halves. ReadAlbumPicture reads the row (the record
 // gets `ImageType`, or the unsupported-type message, and then false);
 // StoreAlbumPicture makes the copy and measures it. Together they give what
 // LoadAlbumImage gives.
 bool ReadAlbumPicture(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, const TCatalogueFolders& Folders,
                       TAlbumPicture& Picture);
-bool StoreAlbumPicture(const TAlbumPicture& Picture, TAlbumItem& Album);
 
 // LoadAlbum without the artist and video lookups: `Artist` and
 // `NumberOfVideos` stay as they were. With `DeferredPicture` given, the
@@ -199,26 +161,6 @@ bool LoadAlbumImage(DAODatabase& CATdatabase, int AlbumID, TAlbumItem& Album, co
 // statement ran.
 bool OpenAlbumImage(DAODatabase& CATdatabase, std::unique_ptr<DAORecordset>& Recordset, int AlbumID, int Index);
 int CountAlbumVideos(DAODatabase& CATdatabase, int AlbumID);
-
-// "AlbumImage(" id ")." extension, directly after the temporary folder.
-QString AlbumImageCopyName(const QString& TempDir, int AlbumID, int ImageType);
-
-constexpr qint64 BlobChunkSize = 262144;
-// The lengths asked for in turn: whole chunks, then the rest, which is 0
-// when the size is a multiple of the chunk size.
-QList<qint64> BlobChunkLengths(qint64 Size);
-// The long binary value of the current row's column, read in chunks; a
-// failure on the way leaves what was read.
-void ReadBlobField(QByteArray& Stream, DAORecordset& Recordset, const QString& Column);
-// Replaces zlib data by its inflated form; false (and the stream unchanged)
-// when it is not complete zlib data or would inflate beyond MaxPictureBytes.
-bool DecompressStream(QByteArray& Stream);
-// No cover is this large; a few hundred bytes of zlib data can claim a
-// gigabyte, and the bound keeps such a row from taking the memory.
-constexpr qint64 MaxPictureBytes = qint64(64) << 20;
-enum class TInflated { Done, NotZlib, TooLarge };
-// DecompressStream with its reason, stopping once more than Limit bytes come out.
-TInflated InflatePicture(QByteArray& Stream, qint64 Limit);
 
 // Reads, into a row scope of the database begun here, the rows an album run
 // over these albums reads: of every table with an AlbumID those of the

@@ -1,12 +1,10 @@
 #include "util/ZEMdesktop.h"
 
-#include "catalogue/ZEM_classes.h"
 #include "platform/Desktop.h"
 #include "platform/PathForms.h"
 #include "util/ZEMfunctions.h"
 
 #include <QFileInfo>
-#include <QImage>
 
 #include <cstdint>
 #include <stdexcept>
@@ -52,20 +50,6 @@ bool ShellExecuteParams(const QString& operation, const QString& file, const QSt
 bool ShellExecuteFile(const QString& operation, const QString& file, int /*showCmd*/, QString& errorText) {
     errorText.clear();
     return ShellExecuteResult(platform::shellExecute(operation, file, QString()), errorText);
-}
-
-// ---- images -----------------------------------------------------------------
-
-void FillImageInfo(TAlbumItem& item) {
-    if (item.ImageFn().isEmpty() || platform::isWindowsFormPath(item.ImageFn()) || !QFileInfo(item.ImageFn()).isFile())
-        return;
-    const QImage image(item.ImageFn());
-    if (image.isNull())
-        throw std::runtime_error("The picture " + item.ImageFn().toStdString() + " cannot be loaded");
-    item.SetImageWidth(image.width());
-    item.SetImageHeight(image.height());
-    item.SetImageType_str(ImageTypeText(item.ImageType()));
-    item.SetImageSize(int(int32_t(uint32_t(uint64_t(FileSizeOf(item.ImageFn()))))));
 }
 
 // ---- screen -----------------------------------------------------------------

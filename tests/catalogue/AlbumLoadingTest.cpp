@@ -8,10 +8,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <stdexcept>
 
 using namespace jettest;
 
@@ -478,3 +481,38 @@ TEST(PictureBytes, DecompressReplacesOnlyCompleteZlibData) {
 }
 
 }  // namespace
+
+TEST(FillImageInfo, ReadsPictureFactsOrLeavesTheItem) {
+    QTemporaryDir home;
+    const QString png = home.path() + "/AlbumImage(3).png";
+    QImage image(37, 21, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png, "PNG"));
+
+    TAlbumItem item;
+    item.SetImageFn(png);
+    item.SetImageType(3);
+    FillImageInfo(item);
+    EXPECT_EQ(item.ImageWidth(), 37);
+    EXPECT_EQ(item.ImageHeight(), 21);
+    EXPECT_EQ(item.ImageType_str(), "PNG");
+    EXPECT_EQ(item.ImageSize(), int(QFileInfo(png).size()));
+
+    const QString notPicture = home.path() + "/AlbumImage(4).jpg";
+    QFile f(notPicture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("definitely not a picture");
+    f.close();
+    for (const QString& path : {home.path() + "/none.png", home.path(), QString(R"(C:\Temp\a.png)"), QString()}) {
+        TAlbumItem untouched;
+        untouched.SetImageFn(path);
+        untouched.SetImageType(2);
+        FillImageInfo(untouched);
+        EXPECT_EQ(untouched.ImageWidth(), 0) << path.toStdString();
+        EXPECT_EQ(untouched.ImageType_str(), "") << path.toStdString();
+        EXPECT_EQ(untouched.ImageSize(), 0) << path.toStdString();
+    }
+    TAlbumItem broken;
+    broken.SetImageFn(notPicture);
+    EXPECT_THROW(FillImageInfo(broken), std::runtime_error);
+}
