@@ -738,3 +738,19 @@ QStringList AlbumRunStatements() {
             TrackCustom04Sql(),
             SubtitlesSql()};
 }
+
+QStringList AlbumLookupStatements() {
+    return {AlbumSql(), AlbumVideosSql(), AlbumArtistsSql(), AlbumArtistsBySeparatorSql()};
+}
+
+QStringList TrackLoadStatements() {
+    return {TrackSql(),
+            TrackArtistsSql(),
+            TrackArtistsBySeparatorSql(),
+            AuthorsInRoles(QStringLiteral("(2,5,8)")),
+            ArrangersInRole(QStringLiteral("2")),
+            ComposerSortSql(),
+            ArtistNameSql(),
+            TrackCustom04Sql(),
+            SubtitlesSql()};
+}

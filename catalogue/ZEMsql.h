@@ -176,5 +176,10 @@ QStringList AlbumRunStatements();
 // the album's record and picture, its track list with the paths (and with
 // the tracks' headings) and its folder.
 QStringList AlbumRunWalkStatements(bool Headings);
+// The statements LoadAlbum makes beside the album's picture, and those
+// LoadTrack makes: where they all run on the catalogue's tables, a run may
+// read only what it uses.
+QStringList AlbumLookupStatements();
+QStringList TrackLoadStatements();
 // The statement of GetAlbumArtists.
 QString AlbumArtistsStatement();

@@ -522,6 +522,17 @@ StatementReads DAODatabase::readsOfStatements(const QStringList& statements,
     return wanted;
 }
 
+bool DAODatabase::Prepares(const QStringList& statements) const {
+    for (const QString& sql : statements) {
+        try {
+            d_->shapes->readsOf(sql, TranslateJetSql(sql).toUtf8(), [](const QString&) {});
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DAODatabase::HoldsTablesFor(const QStringList& statements) const {
     for (const auto& [key, read] : readsOfStatements(statements, [](const QString&) {}).tables) {
         const auto loaded = d_->columns.find(key);

@@ -150,6 +150,9 @@ public:
     void SetRowFilters(const QList<DAORowFilter>& filters);
     void EndRowScope();
     bool InRowScope() const { return bool(outer_); }
+    // Whether every statement can run on the file's tables as they are shaped
+    // (tables and columns there, the text well formed); nothing is read.
+    bool Prepares(const QStringList& statements) const;
     // Whether every table the statements use is read, with the columns they use.
     bool HoldsTablesFor(const QStringList& statements) const;
 

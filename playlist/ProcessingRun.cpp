@@ -68,7 +68,7 @@ bool liesIn(const QString& path, const QString& folder) {
 
 TProcessingRun::TProcessingRun(DAODatabase& db, TPlaylistExportHost* server, const TCatalogueFolders& folders,
                                TRunReporter& reporter)
-    : Output(reporter), db_(db), server_(server), folders_(folders), loader_(db, folders), reporter_(reporter) {
+    : Output(reporter), db_(db), server_(server), folders_(folders), reader_(db, folders), reporter_(reporter) {
     Output.Map = folders_.Map;
 }
 
@@ -109,17 +109,18 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     const QString idColumn = IsPlaylistAction(request.Action) ? QStringLiteral("PlaylistID") : QStringLiteral("AlbumID");
     std::unique_ptr<DAORecordset> ids;
     QList<int> walk;
-    loader_.SetReadsTrackHeadings(Output.Choices.WantsTrackDetails());
+    const TAlbumRunNeeds needs{Output.SelectedFolder.isEmpty(), Output.Choices.WantsTrackDetails(),
+                               !Output.Choices.NameTemplate.isEmpty()};
     if (request.Action == TAction::AllAlbums) {
-        loader_.ReadTables(outputStatements());
+        reader_.ReadTables(needs);
     } else if (!IsPlaylistAction(request.Action) && openIds(request, ids)) {
         walk = idList(*ids, idColumn);
-        loader_.ReadTablesFor(walk, outputStatements());
+        reader_.ReadTables(needs, &walk);
     }
     struct ReleaseTables {
-        TRunLoader& loader;
-        ~ReleaseTables() { loader.ReleaseTables(); }
-    } releaseTables{loader_};
+        TAlbumRunReader& reader;
+        ~ReleaseTables() { reader.Release(); }
+    } releaseTables{reader_};
     if (!ids && !openIds(request, ids)) {
         NothingRead = true;
         reportUnreadIds(request.Action);
@@ -128,7 +129,7 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     if (walk.isEmpty())
         walk = idList(*ids, idColumn);
     if (!IsPlaylistAction(request.Action)) {
-        loader_.ProbeLookups(walk);
+        reader_.Prepare(walk);
         if (!stopOnDamagedTables())
             return false;
     }
@@ -150,16 +151,6 @@ bool TProcessingRun::Run(const TRunRequest& request) {
     if (finished)
         reporter_.AddResultRow(rkNotice, QString(), QStringLiteral("Processing finished"), QString());
     return finished;
-}
-
-// What the chosen output reads of the catalogue beside the tracks' paths.
-QStringList TProcessingRun::outputStatements() const {
-    QStringList statements;
-    if (Output.Choices.WantsTrackDetails())
-        statements << RunTrackDetailsStatements();
-    if (!Output.Choices.NameTemplate.isEmpty())
-        statements << AlbumArtistsStatement();
-    return statements;
 }
 
 void TProcessingRun::reportUnreadIds(TAction action) {
@@ -213,8 +204,6 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
     if (selectedFolder)
         Output.OpenPlaylistFile(fileNameBoxText_);
-    loader_.ExpectAlbums(AlbumIDs);
-    runDetails_.emplace(db_);
     if (!walkIds(AlbumIDs, [this](int id) { ProcessAlbum(id); }))
         return false;
     if (selectedFolder) {
@@ -230,8 +219,9 @@ bool TProcessingRun::ProcessAlbums(const QList<int>& AlbumIDs) {
 
 bool TProcessingRun::ProcessAlbum(int AlbumID) {
     reporter_.CountRead(1, 0, 0);
-    TAlbumItem album;
-    if (!readLogged("AlbumID", AlbumID, [&] { return loader_.LoadAlbum(AlbumID, album); })) {
+    const TRunAlbum read = reader_.Read(AlbumID);
+    if (read.RecordFailure) {
+        logReadFailure("AlbumID", AlbumID, *read.RecordFailure);
         reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read AlbumID ") + QString::number(AlbumID),
                                QString());
         Output.MarkUnread(QStringLiteral("albums"));
@@ -239,77 +229,48 @@ bool TProcessingRun::ProcessAlbum(int AlbumID) {
     }
     reporter_.SetProgressValue(++ProcessedCount);
 
-    QList<int> tracks;
-    if (!readLogged("tracks in AlbumID", AlbumID, [&] { return loader_.ListAlbumTracks(AlbumID, tracks); })) {
+    if (read.TracksFailure) {
+        logReadFailure("tracks in AlbumID", AlbumID, *read.TracksFailure);
         reporter_.AddResultRow(rkError, QStringLiteral("Error"),
                                QStringLiteral("Failed to read tracks in AlbumID ") + QString::number(AlbumID), QString());
         Output.MarkUnread(QStringLiteral("albums"));
         return false;
     }
     const bool albumFolderOutput = Output.SelectedFolder.isEmpty();
-    QString folder;
-    if (albumFolderOutput) {
-        const bool found = readLogged("the audio folder of AlbumID", AlbumID, [&] {
-            if (!loader_.ListedAlbumFolder(AlbumID, folder))
-                GetAlbumFolder(db_, AlbumID, folder, folders_);
-            return true;
-        });
-        if (!found || folder.isEmpty()) {
-            reporter_.AddResultRow(rkError, QStringLiteral("Error"),
-                                   QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
-            return false;
-        }
+    if (albumFolderOutput && read.FolderMissing()) {
+        if (read.FolderFailure)
+            logReadFailure("the audio folder of AlbumID", AlbumID, *read.FolderFailure);
+        reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                               QStringLiteral("No audio folder for AlbumID ") + QString::number(AlbumID), QString());
+        return false;
     }
-    readAlbumDetails(album);
     if (albumFolderOutput)
-        Output.StartAlbumPlaylistFile(album, localPath(folder), albumArtist_);
+        Output.StartAlbumPlaylistFile(read.Album, localPath(read.Folder), read.AlbumArtist);
     if (Output.Choices.WantsTrackDetails())
-        Output.SetAlbumCover(AlbumID, album.ImageFn(), album.ErrorMsg());
-    walkTracks(AlbumID, tracks);
+        Output.SetAlbumCover(AlbumID, read.Album.ImageFn(), read.Album.ErrorMsg());
+    walkTracks(read);
     if (albumFolderOutput)
         saveAlbumFile(AlbumID);
     return true;
 }
 
-// Titles, artists and times for extended formats, and the album's artist
-// for a file-name template; the designed output reads none of them.
-void TProcessingRun::readAlbumDetails(const TAlbumItem& album) {
-    albumDetails_.clear();
-    albumArtist_.clear();
-    if (Output.Choices.WantsTrackDetails()) {
-        const QHash<int, TTrackHeading>* headings = loader_.TrackHeadings(album.AlbumID());
-        assert(runDetails_ && "an album run starts its details reader");
-        const bool read = headings ? runDetails_->Read(album, *headings, albumDetails_)
-                                   : ReadAlbumTrackDetails(db_, album.AlbumID(), albumDetails_);
-        if (!read)
-            albumDetails_.clear();
-    }
-    if (!albumDetails_.isEmpty())
-        albumArtist_ = albumDetails_.cbegin()->AlbumArtist;
-    else if (!Output.Choices.NameTemplate.isEmpty())
-        albumArtist_ = GetAlbumArtists(db_, album.AlbumID(), QStringLiteral(",&"));
-}
-
-bool TProcessingRun::walkTracks(int AlbumID, const QList<int>& tracks) {
+void TProcessingRun::walkTracks(const TRunAlbum& read) {
     const bool selectedFolder = !Output.SelectedFolder.isEmpty();
-    for (const int trackId : tracks) {
-        QString audioFilename;
-        if (!readLogged("TrackID", trackId, [&] { return loader_.LoadTrackPath(AlbumID, trackId, audioFilename); })) {
-            reporter_.AddResultRow(rkError, QStringLiteral("Error"), QStringLiteral("Failed to read TrackID ") + QString::number(trackId),
-                                   QString());
+    for (const TRunTrack& track : read.Tracks) {
+        if (track.Failure) {
+            logReadFailure("TrackID", track.TrackID, *track.Failure);
+            reporter_.AddResultRow(rkError, QStringLiteral("Error"),
+                                   QStringLiteral("Failed to read TrackID ") + QString::number(track.TrackID), QString());
             Output.MarkUnread(QStringLiteral("tracks"));
-        } else if (refusesBrokenPath(audioFilename, trackId)) {
-            continue;
-        } else {
-            const QString local = localPath(audioFilename);
-            const auto found = albumDetails_.constFind(trackId);
-            const bool copies = Output.AddTrack(hostPaths_ ? audioFilename : local, bareNames_,
-                                                found == albumDetails_.constEnd() ? nullptr : &*found);
+        } else if (!refusesBrokenPath(track.AudioFilename, track.TrackID)) {
+            const QString local = localPath(track.AudioFilename);
+            const auto found = read.Details.constFind(track.TrackID);
+            const bool copies = Output.AddTrack(hostPaths_ ? track.AudioFilename : local, bareNames_,
+                                                found == read.Details.constEnd() ? nullptr : &*found);
             if (selectedFolder && copies)
                 Output.CopyAudioFile(local);
         }
     }
-    return true;
 }
 
 void TProcessingRun::saveAlbumFile(int) {
@@ -325,21 +286,12 @@ void TProcessingRun::saveAlbumFile(int) {
 }
 
 // A read of the catalogue that failed: the row names what could not be read,
-// the log says why (the engine's reason, or what was thrown).
-bool TProcessingRun::readLogged(const char* what, int id, const std::function<bool()>& read) {
-    QString cause;
-    try {
-        if (read())
-            return true;
-        cause = db_.LastError();
-    } catch (const std::exception& e) {
-        cause = QString::fromUtf8(e.what());
-    }
+// the log says why.
+void TProcessingRun::logReadFailure(const char* what, int id, const TReadFailure& failure) {
     reporter_.WriteToLog(kAlbumsLog, QStringLiteral("Failed to read %1 %2: %3")
                                          .arg(QLatin1String(what))
                                          .arg(id)
-                                         .arg(cause.isEmpty() ? QStringLiteral("no such record") : cause));
-    return false;
+                                         .arg(failure.Cause.isEmpty() ? QStringLiteral("no such record") : failure.Cause));
 }
 
 // A path with a line break or a NUL names no file a player could open, and

@@ -5,7 +5,7 @@
 // lines to the playlist output. Reports through a TRunReporter.
 
 #include "catalogue/CataloguePlaylists.h"
-#include "catalogue/RunLoader.h"
+#include "catalogue/AlbumRunReader.h"
 #include "catalogue/TrackDetails.h"
 #include "catalogue/ZEMsql.h"
 #include "host/PlaylistExportHost.h"
@@ -56,7 +56,6 @@ public:
 private:
     void reportUnreadIds(TAction action);
     bool stopOnDamagedTables();
-    QStringList outputStatements() const;
     bool openIds(const TRunRequest& request, std::unique_ptr<DAORecordset>& ids) const;
     void startWalking();
     // The walk over the query's IDs, in their order. The same list goes to
@@ -68,12 +67,11 @@ private:
     // Calls `process` for every ID; false when the user stopped the run.
     bool walkIds(const QList<int>& ids, const std::function<void(int)>& process);
     void finishWalking();
-    void readAlbumDetails(const TAlbumItem& album);
-    bool walkTracks(int AlbumID, const QList<int>& tracks);
+    void walkTracks(const TRunAlbum& read);
     void saveAlbumFile(int AlbumID);
     // `trackId` 0: a line of a catalogue playlist, known by its path alone.
     bool refusesBrokenPath(const QString& path, int trackId);
-    bool readLogged(const char* what, int id, const std::function<bool()>& read);
+    void logReadFailure(const char* what, int id, const TReadFailure& failure);
     // A host export asked for: the file it goes to, and the call (or why it
     // could not be sent).
     struct PlaylistExport {
@@ -100,7 +98,7 @@ private:
     DAODatabase& db_;
     TPlaylistExportHost* server_;
     TCatalogueFolders folders_;
-    TRunLoader loader_;
+    TAlbumRunReader reader_;
     TRunReporter& reporter_;
     QString fileNameBoxText_;
     bool hostPaths_ = false;
@@ -109,10 +107,6 @@ private:
     qsizetype nextPlaylist_ = 0;
     std::deque<PlaylistExport> exportsAhead_;
     std::unique_ptr<TCataloguePlaylists> playlistsFile_;
-    // What extended formats tell of each track: read per album, or found by
-    // the audio file for a host export's lines.
-    QHash<int, TTrackDetails> albumDetails_;
-    std::optional<TRunTrackDetails> runDetails_;  // for one album run
-    QString albumArtist_;
+    // What extended formats tell of each line of a host export, found by its audio file.
     std::unique_ptr<TTrackFinder> trackFinder_;
 };

@@ -1,6 +1,6 @@
 // Album loading with its lookups, and the album's first picture: stored,
 // compressed or external, copied to the temporary folder and measured.
-#include "catalogue/RunLoader.h"
+#include "catalogue/AlbumRunReader.h"
 #include "catalogue/ZEMsql.h"
 #include "platform/ReplaceFile.h"
 #include "tests/dao/JetTestSupport.h"
@@ -343,20 +343,18 @@ TEST_F(AlbumLoading, PictureFailuresEndInTheRecordNotInTheLoad) {
 // a picture that fails there still leaves the album to the run.
 TEST_F(AlbumLoading, ARunGetsEveryAlbumWhosePictureFails) {
     const QList<int> ids = {NoBmp, NoGif, NoJpg, NoPng, NoMinus1, NoMinus7, NoExternal, NoCompressed, Bomb, StoredPng};
-    TRunLoader loader(*db_, folders_);
-    loader.ReadTables();
-    loader.ExpectAlbums(ids);
-    for (int round = 0; round < 2; ++round) {  // probing first, then reading only what is used
+    TAlbumRunReader reader(*db_, folders_);
+    reader.ReadTables({});
+    for (int round = 0; round < 2; ++round) {  // read ahead, then with every table read
+        reader.Prepare(ids);
         for (int id : ids) {
             SCOPED_TRACE(id);
-            TAlbumItem a;
-            bool loaded = false;
-            EXPECT_NO_THROW(loaded = loader.LoadAlbum(id, a));
-            EXPECT_TRUE(loaded);
-            EXPECT_EQ(a.Title(), "Picture");
-            EXPECT_EQ(a.ErrorMsg().isEmpty(), id == StoredPng) << a.ErrorMsg().toStdString();
+            TRunAlbum read;
+            EXPECT_NO_THROW(read = reader.Read(id));
+            EXPECT_FALSE(read.RecordFailure);
+            EXPECT_EQ(read.Album.Title(), "Picture");
+            EXPECT_EQ(read.Album.ErrorMsg().isEmpty(), id == StoredPng) << read.Album.ErrorMsg().toStdString();
         }
-        loader.ExpectAlbums(ids);
     }
 }
 

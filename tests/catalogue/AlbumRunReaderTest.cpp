@@ -1,7 +1,7 @@
-// The run's loader against the loaders themselves: the same results and
+// The album-run reader against the loaders themselves: the same results and
 // failures for every album and track, while it skips the lookups a run does
 // not use and reads albums ahead.
-#include "catalogue/RunLoader.h"
+#include "catalogue/AlbumRunReader.h"
 #include "tests/dao/JetTestSupport.h"
 #include "tools/jet/CatalogueGenerator.h"
 
@@ -52,42 +52,33 @@ public:
         run_ = engine_.OpenDatabase(file);
         plainFolders_ = {audioFolder, audioFolder, plainTemp_.path() + "/"};
         runFolders_ = {audioFolder, audioFolder, runTemp_.path() + "/"};
-        loader_ = std::make_unique<TRunLoader>(*run_, runFolders_);
+        reader_ = std::make_unique<TAlbumRunReader>(*run_, runFolders_);
     }
 
-    void compareEverything() {
-        loader_->ReadTables();
-        const QList<int> albums = column(*plain_, "SELECT AlbumID FROM Album ORDER BY AlbumID;", "AlbumID");
-        ASSERT_FALSE(albums.isEmpty());
-        loader_->ProbeLookups(albums);
-        loader_->ExpectAlbums(albums);
-        for (int id : albums) {
-            compareAlbum(id);
-            std::unique_ptr<DAORecordset> tracks;
-            ASSERT_TRUE(OpenAlbumTracks(*plain_, tracks, id));
-            QList<int> expected, listed;
-            for (const DAOValue& track : tracks->ColumnValues("TrackID")) expected << track.toInt();
-            ASSERT_TRUE(loader_->ListAlbumTracks(id, listed));
-            EXPECT_EQ(listed, expected) << "album " << id;
-            QString folder, listedFolder;
-            GetAlbumFolder(*plain_, id, folder, plainFolders_);
-            if (loader_->ListedAlbumFolder(id, listedFolder)) {
-                EXPECT_EQ(listedFolder, folder) << "album " << id;
-                ++listedFolders;
-            }
-            for (int track : expected) compareTrack(id, track);
-        }
+    QList<int> allAlbums() { return column(*plain_, "SELECT AlbumID FROM Album ORDER BY AlbumID;", "AlbumID"); }
+    void prepare(const QList<int>& albums, bool folders = true) {
+        folders_ = folders;
+        reader_->ReadTables(TAlbumRunNeeds{.Folder = folders});
+        reader_->Prepare(albums);
     }
-    void compareAlbum(int id) {
-        TAlbumItem a, b;
+    void compareEverything(bool folders = true) {
+        const QList<int> albums = allAlbums();
+        ASSERT_FALSE(albums.isEmpty());
+        prepare(albums, folders);
+        for (int id : albums) compareAlbum(id);
+    }
+    // The album as the run reads it against the loaders: record, track list,
+    // folder and every track's path.
+    TRunAlbum compareAlbum(int id) {
+        TAlbumItem a;
         const Loaded expected = attempt([&] { return LoadAlbum(*plain_, id, a, plainFolders_); });
-        const Loaded got = attempt([&] { return loader_->LoadAlbum(id, b); });
+        const TRunAlbum got = reader_->Read(id);
+        const TAlbumItem& b = got.Album;
         const std::string what = "album " + std::to_string(id);
-        EXPECT_EQ(got.ok, expected.ok) << what;
-        EXPECT_EQ(got.failure.empty(), expected.failure.empty()) << what << ": " << got.failure << expected.failure;
         ++albums;
+        EXPECT_EQ(!got.RecordFailure, expected.ok && expected.failure.empty()) << what << ": " << expected.failure;
         if (!expected.ok || !expected.failure.empty())
-            return;  // a run drops the record of an album that failed
+            return got;  // a run drops the record of an album that failed
         EXPECT_EQ(b.Title(), a.Title()) << what;
         EXPECT_EQ(b.Released(), a.Released()) << what;
         EXPECT_EQ(b.ImageType(), a.ImageType()) << what;
@@ -99,32 +90,45 @@ public:
         EXPECT_EQ(b.ImageType_str(), a.ImageType_str()) << what;
         EXPECT_EQ(QString(b.ImageFn()).replace(runFolders_.TempDir, "T/"), QString(a.ImageFn()).replace(plainFolders_.TempDir, "T/")) << what;
         EXPECT_EQ(contents(b.ImageFn()), contents(a.ImageFn())) << what;
+
+        std::unique_ptr<DAORecordset> tracks;
+        EXPECT_TRUE(OpenAlbumTracks(*plain_, tracks, id));
+        EXPECT_FALSE(got.TracksFailure) << what;
+        QList<int> expectedTracks, listed;
+        for (const DAOValue& track : tracks->ColumnValues("TrackID")) expectedTracks << track.toInt();
+        for (const TRunTrack& track : got.Tracks) listed << track.TrackID;
+        QString folder;
+        GetAlbumFolder(*plain_, id, folder, plainFolders_);
+        EXPECT_EQ(got.Folder, folders_ ? folder : QString()) << what;
+        if (folders_ && folder.isEmpty())
+            return got;  // no playlist beside the audio: the tracks are not read
+        EXPECT_EQ(listed, expectedTracks) << what;
+        for (const TRunTrack& track : got.Tracks) compareTrack(track);
+        return got;
     }
-    void compareTrack(int album, int id) {
+    void compareTrack(const TRunTrack& got) {
         TTrackItem t;
-        QString path;
-        const Loaded expected = attempt([&] { return LoadTrack(*plain_, id, t, plainFolders_); });
-        const Loaded got = attempt([&] { return loader_->LoadTrackPath(album, id, path); });
-        EXPECT_EQ(got.ok, expected.ok) << "track " << id;
-        EXPECT_EQ(got.failure.empty(), expected.failure.empty()) << "track " << id << ": " << expected.failure;
+        const Loaded expected = attempt([&] { return LoadTrack(*plain_, got.TrackID, t, plainFolders_); });
+        EXPECT_EQ(!got.Failure, expected.ok && expected.failure.empty()) << "track " << got.TrackID << ": " << expected.failure;
         ++tracks;
         failedTracks += expected.failure.empty() ? 0 : 1;
         if (expected.ok && expected.failure.empty()) {
-            EXPECT_EQ(path, t.AudioFilename()) << "track " << id;
+            EXPECT_EQ(got.AudioFilename, t.AudioFilename()) << "track " << got.TrackID;
         }
     }
-    TRunLoader& loader() { return *loader_; }
-    int albums = 0, tracks = 0, failedTracks = 0, listedFolders = 0;
+    TAlbumRunReader& reader() { return *reader_; }
+    int albums = 0, tracks = 0, failedTracks = 0;
 
 private:
     DAOLocalEngine engine_;
     std::unique_ptr<DAODatabase> plain_, run_;
     QTemporaryDir plainTemp_, runTemp_;
     TCatalogueFolders plainFolders_, runFolders_;
-    std::unique_ptr<TRunLoader> loader_;
+    std::unique_ptr<TAlbumRunReader> reader_;
+    bool folders_ = true;
 };
 
-TEST(RunLoader, GivesWhatTheLoadersGiveOnAGeneratedCatalogue) {
+TEST(AlbumRunReader, GivesWhatTheLoadersGiveOnAGeneratedCatalogue) {
     QTemporaryDir dir;
     const QString file = dir.path() + "/generated.mdb";
     jet::generateCatalogue(file.toStdString(),
@@ -132,16 +136,15 @@ TEST(RunLoader, GivesWhatTheLoadersGiveOnAGeneratedCatalogue) {
     BothWays both(file, dir.path() + "/media/");
     both.compareEverything();
     EXPECT_EQ(both.albums, 60);
-    EXPECT_EQ(both.listedFolders, 60);
     EXPECT_GT(both.tracks, 300);
-    EXPECT_TRUE(both.loader().SkipsAlbumLookups());
-    EXPECT_TRUE(both.loader().SkipsTrackLookups());
+    EXPECT_TRUE(both.reader().SkipsAlbumLookups());
+    EXPECT_TRUE(both.reader().SkipsTrackLookups());
 }
 
 // A track with two audio links (the first counts), and a catalogue whose
 // credit table is missing: every track then fails, as LoadTrack fails, and
-// the loader never skips the lookups.
-TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
+// the reader never skips the lookups.
+TEST(AlbumRunReader, FirstAudioLinkAndALookupThatCannotRun) {
     for (const bool creditsMissing : {false, true}) {
         QTemporaryDir dir;
         const QString file = dir.path() + "/small.mdb";
@@ -163,13 +166,13 @@ TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
         both.compareEverything();
         EXPECT_EQ(both.tracks, 6);
         EXPECT_EQ(both.failedTracks, creditsMissing ? 6 : 0);
-        EXPECT_EQ(both.listedFolders, 2) << "album 2's links name two folders";
-        EXPECT_EQ(both.loader().SkipsTrackLookups(), !creditsMissing);
-        EXPECT_TRUE(both.loader().SkipsAlbumLookups());
-        QString path;
+        EXPECT_EQ(both.reader().SkipsTrackLookups(), !creditsMissing);
+        EXPECT_TRUE(both.reader().SkipsAlbumLookups());
+        const TRunAlbum second = both.reader().Read(2);
+        EXPECT_EQ(second.Folder, "/music/A2/") << "album 2's links name two folders: its first track's counts";
         if (!creditsMissing) {
-            ASSERT_TRUE(both.loader().LoadTrackPath(2, 21, path));
-            EXPECT_EQ(path, "/music/A2/1.flac");
+            ASSERT_EQ(second.Tracks.size(), 2);
+            EXPECT_EQ(second.Tracks[0].AudioFilename, "/music/A2/1.flac");
         }
     }
 }
@@ -177,7 +180,7 @@ TEST(RunLoader, FirstAudioLinkAndALookupThatCannotRun) {
 // The run lists an album's tracks with their paths in one statement: the
 // tracks come as OpenAlbumTracks gives them, those of the same disc and
 // number among them, and each takes its first audio link.
-TEST(RunLoader, TheTrackListWithPathsKeepsTheTracksOrder) {
+TEST(AlbumRunReader, TheTrackListWithPathsKeepsTheTracksOrder) {
     QTemporaryDir dir;
     const QString file = dir.path() + "/ties.mdb";
     CatalogueBuilder c(file.toStdString());
@@ -196,21 +199,20 @@ TEST(RunLoader, TheTrackListWithPathsKeepsTheTracksOrder) {
         c.add("AudioFileLink", {{"TrackID", N(track)}, {"Folder", T("F")}, {"Filename", T(name)}});
     c.finish();
     BothWays both(file);
-    both.compareEverything();
+    both.compareEverything(false);  // album 1's link names no folder
     EXPECT_EQ(both.tracks, 6);
-    EXPECT_TRUE(both.loader().SkipsTrackLookups());
+    EXPECT_TRUE(both.reader().SkipsTrackLookups());
+    const TRunAlbum ties = both.reader().Read(2);
     QList<int> listed;
-    ASSERT_TRUE(both.loader().ListAlbumTracks(2, listed));
+    for (const TRunTrack& track : ties.Tracks) listed << track.TrackID;
     EXPECT_EQ(listed, QList<int>({11, 13, 19, 17, 15}));
-    QString path;
-    ASSERT_TRUE(both.loader().LoadTrackPath(2, 13, path));
-    EXPECT_EQ(path, "/music/F/first.flac");
+    EXPECT_EQ(ties.Tracks[1].AudioFilename, "/music/F/first.flac");
 }
 
 // Pictures of every outcome, read ahead and stored beside the run: a
 // picture that cannot be decoded fails its own album when that album is
 // loaded, and the albums around it load as they do one by one.
-TEST(RunLoader, PicturesReadAheadKeepTheirOwnOutcome) {
+TEST(AlbumRunReader, PicturesReadAheadKeepTheirOwnOutcome) {
     QImage image(30, 20, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray png;
@@ -247,17 +249,14 @@ TEST(RunLoader, PicturesReadAheadKeepTheirOwnOutcome) {
         c.finish();
     }
     BothWays both(file);
-    TAlbumItem probe;
-    ASSERT_TRUE(both.loader().LoadAlbum(1, probe));
-    ASSERT_TRUE(both.loader().SkipsAlbumLookups());
-    QList<int> rest;
-    for (int album = 2; album <= 14; ++album) rest << album;
-    both.loader().ExpectAlbums(rest);
-    for (int album : rest) both.compareAlbum(album);
-    TAlbumItem again;
-    EXPECT_TRUE(both.loader().LoadAlbum(3, again)) << "out of order: loaded on the spot";
-    EXPECT_TRUE(again.ErrorMsg().endsWith(" cannot be loaded")) << again.ErrorMsg().toStdString();
-    EXPECT_EQ(again.ImageFn(), "");
+    const QList<int> albums = both.allAlbums();
+    both.prepare(albums);
+    ASSERT_TRUE(both.reader().SkipsAlbumLookups());
+    for (int album : albums) both.compareAlbum(album);
+    const TRunAlbum again = both.reader().Read(3);
+    EXPECT_FALSE(again.RecordFailure) << "out of order: read on the spot";
+    EXPECT_TRUE(again.Album.ErrorMsg().endsWith(" cannot be loaded")) << again.Album.ErrorMsg().toStdString();
+    EXPECT_EQ(again.Album.ImageFn(), "");
 }
 
 }  // namespace
