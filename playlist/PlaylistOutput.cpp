@@ -117,8 +117,8 @@ TPlaylistOutput::TPlaylistOutput(TRunReporter& reporter) : reporter_(reporter) {
 
 TPlaylistOutput::~TPlaylistOutput() = default;
 
-QString TPlaylistOutput::TrackLine(const QString& trackPath, bool relative) {
-    return relative ? platform::fileNamePart(trackPath) : trackPath;
+QString TPlaylistOutput::TrackLine(const QString& trackPath, bool bareNames) {
+    return bareNames ? platform::fileNamePart(trackPath) : trackPath;
 }
 
 QString TPlaylistOutput::TypedFileName(const QString& typed) {

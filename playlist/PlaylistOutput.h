@@ -105,7 +105,7 @@ public:
     void ReportUnmappedRoots();
 
     // The playlist line of a track path in the chosen path form.
-    static QString TrackLine(const QString& trackPath, bool relative);
+    static QString TrackLine(const QString& trackPath, bool bareNames);
     // A title made usable as a file name: characters the file system refuses become "_".
     static QString SafeFileName(const QString& title);
     // A name typed for the playlist made a file name in the chosen folder:

@@ -8,7 +8,8 @@
 
 class TPlaylistPaths {
 public:
-    // `bareNames` is the run's own path option (the window's "relative").
+    // `bareNames` is the run's own path option (the window's "Relative path",
+    // `--path relative`): bare file names, the audio copied beside the playlist.
     TPlaylistPaths(const TPlaylistChoices& choices, bool bareNames);
 
     struct Line {

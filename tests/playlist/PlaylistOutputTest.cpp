@@ -196,7 +196,7 @@ TEST_F(Output, CopySummaryCountsEachSourceOnceAndNeverBelowZero) {
         const char* label;
         QStringList tracks;
         QStringList inFolder;  // files the folder holds before the run
-        bool relative;
+        bool bareNames;
         QVector<ResultRow> rows;
         QStringList after;  // the folder's files afterwards
     } cases[] = {
@@ -225,7 +225,7 @@ TEST_F(Output, CopySummaryCountsEachSourceOnceAndNeverBelowZero) {
         out.ResetCounters();
         out.OpenPlaylistFile("list");
         for (const QString& track : c.tracks) {
-            out.AddTrackLine(TPlaylistOutput::TrackLine(music + "/" + track, c.relative));
+            out.AddTrackLine(TPlaylistOutput::TrackLine(music + "/" + track, c.bareNames));
             out.CopyAudioFile(music + "/" + track);
         }
         out.ReportPlaylistFile(" audiofiles already in");
