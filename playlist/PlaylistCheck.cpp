@@ -33,6 +33,12 @@ struct TEntry {
 
 const QChar kMark(0xFEFF);
 
+// A marked "#EXTM3U" is no name either: it is dropped with the tags the
+// reader then reads as comments.
+bool isComment(const QString& line) {
+    return line.startsWith(QLatin1Char('#')) || (line.startsWith(kMark) && line.mid(1).startsWith(QLatin1Char('#')));
+}
+
 bool isRegularFile(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -40,7 +46,8 @@ bool isRegularFile(const QString& path) {
 
 bool isUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString decoded = decoder.decode(bytes);  // decoding happens on the conversion
+    (void)decoded;
     return !decoder.hasError();
 }
 
@@ -107,17 +114,19 @@ public:
         QString stopped;  // the reason every later entry fails, once the reader stops reading
         for (const TEntry& entry : entries) {
             ++result_.LinesRead;
+            path_.clear();
             QString reason = stopped.isEmpty() ? fileReason_ : stopped;
             if (reason.isEmpty())
                 reason = entryReason(entry);
             if (reason.isEmpty()) {
                 ++result_.Reached;
+                result_.Reaching << TCheckedLine{entry.no, entry.text, QString(), path_};
                 continue;
             }
-            result_.Failures << TCheckedLine{entry.no, entry.text, reason};
+            result_.Failures << TCheckedLine{entry.no, entry.text, reason, path_};
             if (rules_.FailureStopsPlaylist && stopped.isEmpty())
                 stopped = QStringLiteral("%1 reads no further after line %2, which it cannot open")
-                              .arg(rules_.Title)
+                              .arg(rules_.Name())
                               .arg(entry.no);
         }
         return result_;
@@ -127,13 +136,13 @@ private:
     // Decodes as the reader does; sets fileReason_ when the reader reads none of the file.
     QList<TRawLine> decodedLines(const QByteArray& bytes, TFileFormat format) {
         if (!rules_.Reads(extension_))
-            fileReason_ = rules_.Title + QStringLiteral(" does not read ") +
+            fileReason_ = rules_.Name() + QStringLiteral(" does not read ") +
                           (extension_.isEmpty() ? QStringLiteral("files without an extension") : extension_ + QStringLiteral(" files")) +
                           QStringLiteral(": ") + rules_.ExtensionsWhy;
         QList<TRawLine> lines;
         if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
             if (!rules_.ReadsUtf16 && fileReason_.isEmpty())
-                fileReason_ = QStringLiteral("UTF-16: ") + rules_.Title + QStringLiteral(" reads no UTF-16");
+                fileReason_ = QStringLiteral("UTF-16: ") + rules_.Name() + QStringLiteral(" reads no UTF-16");
             int no = 0;
             for (const QString& line : SplitLines(DecodeByMark(bytes, TMissingMark::Utf8)))
                 lines << TRawLine{++no, line, false};
@@ -184,7 +193,7 @@ private:
                 const QRegularExpressionMatch m = plsFile.match(line.text);
                 if (m.hasMatch())
                     entries << TEntry{line.no, m.captured(1), line.notDecoded, false};
-            } else if (!line.text.trimmed().isEmpty() && !line.text.startsWith(QLatin1Char('#'))) {
+            } else if (!line.text.trimmed().isEmpty() && !isComment(line.text)) {
                 entries << TEntry{line.no, line.text, line.notDecoded, false};
             }
         }
@@ -193,10 +202,11 @@ private:
 
     // Why the reader does not reach the entry's file; "" when it does.
     QString entryReason(const TEntry& entry) {
+        path_.clear();
         if (entry.notDecoded)
-            return QStringLiteral("not in the encoding ") + rules_.Title + QStringLiteral(" reads: ") + rules_.EncodingWhy;
+            return QStringLiteral("not in the encoding ") + rules_.Name() + QStringLiteral(" reads: ") + rules_.EncodingWhy;
         if (entry.text.startsWith(kMark))
-            return QStringLiteral("a UTF-8 byte-order mark stands before it: ") + rules_.Title +
+            return QStringLiteral("a UTF-8 byte-order mark stands before it: ") + rules_.Name() +
                    QStringLiteral(" reads the mark as part of the line");
         if (rules_.TrailingBlanksBreak && entry.text.size() > entry.text.trimmed().size() &&
             entry.text.back().isSpace())
@@ -205,6 +215,7 @@ private:
         QString path;
         if (const QString reason = pathOf(text, entry.location, path); !reason.isEmpty() || path.isEmpty())
             return reason;
+        path_ = path;
         return reasonForPath(path, text);
     }
 
@@ -216,6 +227,12 @@ private:
         const bool fileUri = text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
         if (fileUri && !location && !rules_.OpensFileUris)
             return QStringLiteral("a file:// line: ") + rules_.LinesWhy;
+        if (location && !rules_.DecodesLocations && text.contains(escape))
+            return QStringLiteral("an encoded XSPF location: ") + rules_.LinesWhy;
+        if (fileUri && location && !rules_.DecodesLocations) {
+            path = QUrl(text, QUrl::TolerantMode).path(QUrl::FullyDecoded);
+            return QString();
+        }
         if (fileUri) {
             path = QUrl(text).toLocalFile();
             return path.isEmpty() ? QStringLiteral("not a file:// address a reader can open") : QString();
@@ -229,7 +246,7 @@ private:
                 ++result_.NotLookedUp;
                 return QString();
             }
-            return QStringLiteral("a Windows path: ") + rules_.Title + QStringLiteral(" opens it as a name beside the playlist");
+            return QStringLiteral("a Windows path: ") + rules_.Name() + QStringLiteral(" opens it as a name beside the playlist");
         }
         path = location ? QUrl::fromPercentEncoding(text.toUtf8()) : text;
         if (!location && rules_.LinesAreAddresses && (text.contains(QLatin1Char('#')) || text.contains(escape)))
@@ -246,6 +263,8 @@ private:
         if (rules_.RelativeFrom == TRelativeBase::LibraryRoot) {
             if (libraries_.isEmpty())
                 return QStringLiteral("a relative line starts from the music folder, and none was given (--library)");
+            if (QDir::cleanPath(path).startsWith(QLatin1String("..")))
+                return QStringLiteral("climbs above the music folder: a relative line starts ") + rules_.RelativeWhy;
             path = QDir::cleanPath(libraries_.first() + QLatin1Char('/') + path);
         } else {
             path = QDir::cleanPath(folder_ + QLatin1Char('/') + path);
@@ -274,13 +293,13 @@ private:
             const QString seen = root.isEmpty() ? path : path.mid(root.size());
             if (seen.toUtf8().size() > rules_.MaxPathBytes)
                 return QStringLiteral("a path of ") + QString::number(seen.toUtf8().size()) + QStringLiteral(" bytes: ") +
-                       rules_.Title + QStringLiteral(" opens at most ") + rules_.LengthWhy;
+                       rules_.Name() + QStringLiteral(" opens at most ") + rules_.LengthWhy;
         }
         if (isRegularFile(path))
             return QString();
         if (!rules_.BackslashSeparates && text.contains(QLatin1Char('\\')))
             return QStringLiteral("\"\\\" is ") + rules_.BackslashWhy.left(1).toLower() + rules_.BackslashWhy.mid(1) +
-                   QStringLiteral(" for ") + rules_.Title + QStringLiteral(": no file ") + path;
+                   QStringLiteral(" for ") + rules_.Name() + QStringLiteral(": no file ") + path;
         return QStringLiteral("no file ") + path;
     }
 
@@ -290,6 +309,7 @@ private:
     QString folder_;
     QString extension_;
     QString fileReason_;  // why the reader reads none of the file
+    QString path_;        // the file the entry being checked names
 };
 
 }  // namespace

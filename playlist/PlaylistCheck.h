@@ -14,6 +14,7 @@ struct TCheckedLine {
     int LineNo = 0;  // 1-based, in the file
     QString Text;    // the entry as the reader sees it
     QString Reason;  // "" when the reader reaches its file
+    QString Path;    // the file the reader opens ("" for a line not looked up)
 };
 
 struct TPlaylistCheck {
@@ -24,6 +25,7 @@ struct TPlaylistCheck {
     int Reached = 0;     // entries that reach their file
     int NotLookedUp = 0; // entries in a form no file here stands for (smb://, D:\...), counted as reached
     QList<TCheckedLine> Failures;
+    QList<TCheckedLine> Reaching;  // the entries that reach their file, in order
     bool Passes() const { return Error.isEmpty() && Failures.isEmpty(); }
 };
 

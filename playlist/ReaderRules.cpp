@@ -9,17 +9,17 @@ TReaderRules mpd() {
     TReaderRules r;
     r.Word = "mpd";
     r.Title = "MPD, playlist in the music folder";
-    r.Extensions = kM3uPls;
-    r.ExtensionsWhy = "its XSPF reader does not decode a location, so no XSPF entry plays";
+    r.Extensions = kAllFive;
+    r.ExtensionsWhy = "reads M3U, PLS and XSPF";
+    r.DecodesLocations = false;
     r.Utf8Mark = TMarkReading::PartOfFirstLine;
     r.Unmarked = TUnmarkedM3u::Utf8;
-    r.EncodingWhy = "#EXTM3U must be line 1 exactly: a mark becomes part of the first line, and no UTF-16";
+    r.EncodingWhy = "UTF-8 only, no UTF-16; a mark becomes part of line 1 (#EXTM3U must be line 1 exactly)";
     r.RelativeWhy = "from the playlist's folder";
     r.BackslashWhy = "a name character on Linux";
     r.AbsoluteInsideLibrary = true;
-    r.AbsoluteWhy = "a client over the network opens only songs inside the music folder";
-    r.OpensFileUris = false;
-    r.LinesWhy = "file:// lines are opened only for a client on MPD's local socket";
+    r.AbsoluteWhy = "a client over the network opens only songs inside the music folder (file:// lines too)";
+    r.LinesWhy = "%XX in an XSPF location is not decoded, so an encoded location names no song";
     return r;
 }
 
@@ -30,7 +30,7 @@ TReaderRules mpdStored() {
     r.Extensions = {".m3u"};
     r.ExtensionsWhy = "its playlist_directory holds .m3u files only";
     r.RelativeFrom = TRelativeBase::LibraryRoot;
-    r.RelativeWhy = "from the music folder, not from the playlist";
+    r.RelativeWhy = "from the music folder, not from the playlist; none above it";
     return r;
 }
 
@@ -208,6 +208,8 @@ QString entryText(const TReaderRules& r) {
         parts << QStringLiteral("addresses (`file://`)");
     if (!r.OpensFileUris)
         parts << QStringLiteral("no `file://`");
+    if (!r.DecodesLocations)
+        parts << QStringLiteral("XSPF `%XX` not decoded");
     if (r.NeedsAudioExtension)
         parts << QStringLiteral("audio extension");
     if (r.TrailingBlanksBreak)

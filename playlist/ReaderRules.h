@@ -25,6 +25,8 @@ enum class TRelativeBase { PlaylistFolder, LibraryRoot };
 struct TReaderRules {
     QString Word;   // the name --check and the profiles use: "mpd", "vlc", ...
     QString Title;  // as the README names it
+    // The reader's name in a sentence: "MPD" of "MPD, stored playlist".
+    QString Name() const { return Title.section(QLatin1Char(','), 0, 0); }
     QStringList Extensions;  // with their dots, lower case
     QString ExtensionsWhy;
     TMarkReading Utf8Mark = TMarkReading::Skipped;
@@ -45,6 +47,8 @@ struct TReaderRules {
     bool LinesAreAddresses = false;
     // file:// lines in M3U and PLS are opened (XSPF locations always are).
     bool OpensFileUris = true;
+    // %XX escapes in an XSPF location are decoded.
+    bool DecodesLocations = true;
     QString LinesWhy;
     bool NeedsAudioExtension = false;
     bool TrailingBlanksBreak = false;
