@@ -1,5 +1,6 @@
 #include "app/CommandLineRun.h"
 
+#include "app/PlaylistCheckCommand.h"
 #include "app/uDataModule.h"
 #include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
@@ -147,8 +148,11 @@ QString CommandLineHelp() {
         "Each result row is printed as one tab-separated line: kind (0 default, 1 error, 2 notice),\n"
         "action, result, folder or file; a tab, line feed or carriage return inside a field is printed\n"
         "as \\t, \\n or \\r. Exit code: 0 no error rows, 1 some error rows, 2 could not start or\n"
-        "could not read the albums or playlists of the run.\n");
+        "could not read the albums or playlists of the run.\n") +
+           CheckCommandHelp();
 }
+
+QString CommandLineRowField(const QString& text) { return rowField(text); }
 
 namespace {
 

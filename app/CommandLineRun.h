@@ -33,6 +33,8 @@ struct TCommandLineOptions {
 // `options`, or the text of what is wrong.
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& options, bool& helpAsked);
 QString CommandLineHelp();
+// A field of a printed row: a tab, line feed or carriage return in it is written as \t, \n or \r.
+QString CommandLineRowField(const QString& text);
 
 // The program a command-line front end serves, by the name it was started under: the
 // video edition "ZEMlistoV" when the name (without ".exe") ends in "V", as the

@@ -2,13 +2,15 @@
 
 #include "platform/RegistryIniFile.h"
 
+#include <QFileInfo>
+
 QList<QCommandLineOption> PlaylistCommandLineOptions() {
     const auto valued = [](const char* name, const char* valueName) {
         return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
     };
     return {valued("format", "FORMAT"), QCommandLineOption(QStringLiteral("forward-slashes")),
             valued("line-ends", "ENDS"), valued("prefix", "FROM=TO"), valued("profile", "NAME"),
-            valued("name-template", "TEXT")};
+            valued("name-template", "TEXT"), valued("bom", "YESNO"), valued("library", "DIR")};
 }
 
 bool TakePlaylistOption(const QString& arg, const std::function<bool(QString&)>& value, TPlaylistOptionValues& o,
@@ -43,6 +45,16 @@ bool TakePlaylistOption(const QString& arg, const std::function<bool(QString&)>&
             error = QStringLiteral("--name-template needs a text, e.g. \"{artist} - {title}\"");
         else
             o.NameTemplate = t;
+    } else if (arg == QLatin1String("--bom")) {
+        if (!value(v) || (v != QLatin1String("yes") && v != QLatin1String("no")))
+            error = QStringLiteral("--bom needs yes or no");
+        else
+            o.ByteOrderMark = v == QLatin1String("yes");
+    } else if (arg == QLatin1String("--library")) {
+        if (!value(v) || v.isEmpty())
+            error = QStringLiteral("--library needs a folder");
+        else
+            o.Libraries << QFileInfo(v).absoluteFilePath();
     } else {
         return false;
     }
@@ -61,6 +73,11 @@ QString PlaylistOptionsHelp() {
         "  --profile NAME         a target profile's choices (--profile list prints them all)\n"
         "  --name-template TEXT   playlist file names from {artist}, {title}, {year}, {albumid}, {playlist}\n"
         "                         (default: the album's title, or NAME)\n"
+        "  --bom yes|no           a byte-order mark before a UTF-8 or UTF-16 file; extm3u has none unless\n"
+        "                         asked for (the designed m3u: the stored choice)\n"
+        "  --library DIR          a library root of the profile's reader (MPD's music folder, a server's\n"
+        "                         library folder); repeatable. Each playlist a profile writes is checked\n"
+        "                         against its reader, a notice row for a file with lines it would not find\n"
         "Without these options the choices stored on the options dialog's \"Options\" page hold.\n");
 }
 
@@ -76,6 +93,7 @@ bool ResolvePlaylistChoices(const TPlaylistOptionValues& o, const platform::Regi
             return false;
         }
         c = profile.Choices;
+        c.Reader = profile.Reader;  // the designed output's too, when asked for by name
         encoding = profile.Encoding;
     }
     if (o.Format)
@@ -94,6 +112,14 @@ bool ResolvePlaylistChoices(const TPlaylistOptionValues& o, const platform::Regi
     }
     if (o.NameTemplate)
         c.NameTemplate = *o.NameTemplate;
+    // A mark before #EXTM3U makes readers take the header for a name; only an
+    // explicit --bom yes writes one.
+    if (o.ByteOrderMark)
+        c.ByteOrderMark = *o.ByteOrderMark;
+    else if (c.Format == TPlaylistFormat::ExtM3u)
+        c.ByteOrderMark = false;
+    if (!o.Libraries.isEmpty())
+        c.Libraries = o.Libraries;
     return true;
 }
 

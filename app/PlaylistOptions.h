@@ -20,6 +20,8 @@ struct TPlaylistOptionValues {
     std::optional<std::pair<QString, QString>> Prefix;
     QString Profile;       // "" none; "list" prints the profiles
     std::optional<QString> NameTemplate;
+    std::optional<bool> ByteOrderMark;  // --bom yes|no
+    QStringList Libraries;              // --library DIR, repeatable
     bool ListProfiles() const { return Profile.compare(QLatin1String("list"), Qt::CaseInsensitive) == 0; }
 };
 
