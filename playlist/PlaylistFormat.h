@@ -37,6 +37,12 @@ struct TPlaylistChoices {
     QString NameTemplate;
     // File names that FAT and NTFS take as well (sticks, cards, Windows shares).
     bool WindowsSafeNames = false;
+    // The reader(s) a run checks each playlist it writes against, by their
+    // words ("mpd", "navidrome,jellyfin"); empty: no check.
+    QString Reader;
+    // The readers' library roots (MPD's music folder, a server's library
+    // folders): full paths must lie inside one of them.
+    QStringList Libraries;
 
     bool operator==(const TPlaylistChoices&) const = default;
     // Whether the file carries more than its lines, so the run must read

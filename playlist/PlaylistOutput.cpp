@@ -3,6 +3,7 @@
 #include "playlist/AudioCopier.h"
 #include "catalogue/TrackDetails.h"
 #include "catalogue/ZEM_classes.h"
+#include "playlist/PlaylistCheck.h"
 #include "playlist/PlaylistNames.h"
 #include "playlist/PlaylistPaths.h"
 #include "playlist/PlaylistWriter.h"
@@ -269,7 +270,10 @@ bool TPlaylistOutput::AddTrack(const QString& trackPath, bool bareNames, const T
     // empty entry for the playlist's own folder.
     if (trackPath.isEmpty() && Choices.Format != TPlaylistFormat::M3u)
         return false;
-    const TPlaylistPaths::Line line = paths.LineFor(trackPath, playlistFolder_);
+    // Only a copy gets a folded name: a line naming the file where it lies names it as it is.
+    TPlaylistChoices lineChoices = Choices;
+    lineChoices.AsciiFold = Choices.AsciiFold && paths.CopiesAudio() && !SelectedFolder.isEmpty();
+    const TPlaylistPaths::Line line = TPlaylistPaths(lineChoices, bareNames).LineFor(trackPath, playlistFolder_);
     if (line.fullPathInstead)
         reporter_.AddPlaylistFileRow(rkNotice, QStringLiteral("No relative path; full path written for"),
                                trackPath);
@@ -494,12 +498,18 @@ bool TPlaylistOutput::hostLineNamesNoFile(const QString& line) {
 }
 
 void TPlaylistOutput::ReportMissingLines() {
-    if (kept_ || !Choices.PrefixTo.isEmpty())
+    if (kept_)
+        return;
+    ReportReaderCheck();
+    if (!Choices.PrefixTo.isEmpty())
         return;  // rewritten lines name files on another device
-    const std::vector<TLineLookup> found = lookUpLines(TrackList, playlistFolderPart(M3UFileName));
+    // The lines as the file holds them: letters the encoding cannot hold are "?" there.
+    const std::optional<TLineList> written = linesAsWritten();
+    const TLineList& lines = written ? *written : TrackList;
+    const std::vector<TLineLookup> found = lookUpLines(lines, playlistFolderPart(M3UFileName));
     int missing = 0;
     size_t i = 0;
-    for (const QString& line : TrackList) {
+    for (const QString& line : lines) {
         const TLineLookup lookup = found[i++];
         if (lookup == TLineLookup::File || (lookup == TLineLookup::HostForm && !hostLineNamesNoFile(line)))
             continue;
@@ -509,6 +519,48 @@ void TPlaylistOutput::ReportMissingLines() {
     if (missing > 0)
         reporter_.AddPlaylistFileRow(rkNotice, QString::number(missing) + QStringLiteral(" lines name no file on this computer"),
                                M3UFileName);
+}
+
+// The lines read back from the encoding they were written in; none when it
+// holds every line as it is.
+std::optional<TLineList> TPlaylistOutput::linesAsWritten() const {
+    const bool ownEncoding = Choices.Format != TPlaylistFormat::M3u && Choices.Format != TPlaylistFormat::ExtM3u;
+    if (ownEncoding || Encoding == TOutputEncoding::Utf8 || Encoding == TOutputEncoding::Unicode)
+        return std::nullopt;
+    TLineList written;
+    for (const QString& line : TrackList) {
+        const QByteArray bytes = EncodeText(line, Encoding);
+        written << (Encoding == TOutputEncoding::Ansi ? DecodeWindows1252(bytes) : QString::fromLatin1(bytes));
+    }
+    return written;
+}
+
+void TPlaylistOutput::ReportReaderCheck() {
+    if (Choices.Reader.isEmpty() || !QFileInfo(M3UFileName).isFile())
+        return;
+    for (const QString& word : Choices.Reader.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const std::optional<TReaderRules> rules = ReaderRulesFor(word.trimmed());
+        assert(rules && "a profile names known readers");
+        if (!rules)
+            continue;
+        const TPlaylistCheck check = CheckPlaylistFile(M3UFileName, *rules, Choices.Libraries);
+        if (!check.Error.isEmpty()) {
+            reporter_.AddResultRow(rkNotice, QStringLiteral("check"), QStringLiteral("Not checked: ") + check.Error, M3UFileName);
+            continue;
+        }
+        if (check.Passes())
+            continue;
+        for (const TCheckedLine& line : check.Failures)
+            reporter_.WriteToLog(QStringLiteral("frmMain.ReportReaderCheck"),
+                                 M3UFileName + QLatin1Char(':') + QString::number(line.LineNo) + QStringLiteral(": ") +
+                                     check.Reader + QStringLiteral(": ") + line.Reason);
+        reporter_.AddResultRow(rkNotice, QStringLiteral("check"),
+                               QStringLiteral("%1 of %2 lines %3 will not find; the first: %4")
+                                   .arg(check.Failures.size())
+                                   .arg(check.LinesRead)
+                                   .arg(rules->Name(), check.Failures.first().Reason),
+                               M3UFileName);
+    }
 }
 
 void TPlaylistOutput::ReportUnmappedRoots() {

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
@@ -99,7 +100,11 @@ public:
     void ReportCopyFailures();
     // After a saved file's own rows: a notice with the number of its lines
     // that name no file on this machine (none when all do); the log lists them.
+    // Before it, when the choices name a reader: a notice for each reader
+    // that would not find some of the file's lines, with their number and
+    // the first reason; the log lists them all.
     void ReportMissingLines();
+    void ReportReaderCheck();
     // At the end of a run: one notice naming the drives and shares of the
     // lines that no path rule maps (none when there were none).
     void ReportUnmappedRoots();
@@ -132,6 +137,7 @@ private:
     void finishCopies();
     void lockForAppend();
     bool hostLineNamesNoFile(const QString& line);
+    std::optional<TLineList> linesAsWritten() const;
     TFileBytes plainFileBytes(TOutputEncoding encoding) const;
     TRunReporter& reporter_;
     TFoldedLineIndex foldedLines_;

@@ -9,9 +9,12 @@ namespace {
 const QString kSection = QStringLiteral("Playlist");
 const QString kProfilesSection = QStringLiteral("Playlist\\Profiles");
 
-TTargetProfile profile(const char* name, TPlaylistFormat format, std::optional<TOutputEncoding> encoding, bool mark,
-                       TLineEnd lineEnd, TPathStyle path, bool forwardSlashes, const char* reason) {
+TTargetProfile profile(const char* reader, const char* name, TPlaylistFormat format,
+                       std::optional<TOutputEncoding> encoding, bool mark, TLineEnd lineEnd, TPathStyle path,
+                       bool forwardSlashes, const char* reason) {
     TTargetProfile p;
+    p.Reader = QString::fromUtf8(reader);
+    p.Choices.Reader = p.Reader;
     p.Name = QString::fromUtf8(name);
     p.Choices.Format = format;
     p.Encoding = encoding;
@@ -38,10 +41,20 @@ void readChoices(const platform::RegistryIniFile& ini, const QString& section, T
     c.AsciiFold = ini.ReadBool(section, QStringLiteral("AsciiFold"), c.AsciiFold);
     c.NameTemplate = ini.ReadString(section, QStringLiteral("NameTemplate"), c.NameTemplate);
     c.WindowsSafeNames = ini.ReadBool(section, QStringLiteral("WindowsSafeNames"), c.WindowsSafeNames);
+    c.Reader = ini.ReadString(section, QStringLiteral("Reader"), c.Reader);
+    c.Libraries = ini.ReadString(section, QStringLiteral("Libraries"), QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     TOutputEncoding e;
     encoding.reset();
     if (EncodingForName(ini.ReadString(section, QStringLiteral("Encoding"), QString()), e))
         encoding = e;
+}
+
+// Values that only a target with a reader has: settings without one stay as they were.
+void writeOrDrop(platform::RegistryIniFile& ini, const QString& section, const QString& ident, const QString& value) {
+    if (!value.isEmpty())
+        ini.WriteString(section, ident, value);
+    else if (ini.ValueExists(section, ident))
+        ini.DeleteKey(section, ident);
 }
 
 void writeChoices(platform::RegistryIniFile& ini, const QString& section, const TPlaylistChoices& c,
@@ -57,6 +70,8 @@ void writeChoices(platform::RegistryIniFile& ini, const QString& section, const 
     ini.WriteString(section, QStringLiteral("NameTemplate"), c.NameTemplate);
     ini.WriteBool(section, QStringLiteral("WindowsSafeNames"), c.WindowsSafeNames);
     ini.WriteString(section, QStringLiteral("Encoding"), encoding ? EncodingName(*encoding) : QString());
+    writeOrDrop(ini, section, QStringLiteral("Reader"), c.Reader);
+    writeOrDrop(ini, section, QStringLiteral("Libraries"), c.Libraries.join(QLatin1Char(';')));
 }
 
 QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
@@ -77,25 +92,39 @@ QList<TTargetProfile> BuiltInProfiles() {
     using F = TPlaylistFormat;
     using P = TPathStyle;
     QList<TTargetProfile> profiles = {
-        profile("Windows player", F::M3u, std::nullopt, true, TLineEnd::CrLf, P::FromRun, false,
+        profile("windows", "Windows player", F::M3u, std::nullopt, true, TLineEnd::CrLf, P::FromRun, false,
                 "The designed output: plain M3U lines, CR LF, the encoding and path option of the window."),
-        profile("Linux desktop (MPD, VLC)", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
-                "MPD and VLC show #EXTINF titles and times only after #EXTM3U; they read UTF-8 without a mark "
-                "and full local paths."),
-        profile("Media server (Navidrome, Jellyfin)", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf,
-                P::RelativeToPlaylist, true,
+        profile("mpv,audacious", "Linux desktop (MPD, VLC)", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf,
+                P::FullPaths, true,
+                "mpv and Audacious show #EXTINF titles and times only after #EXTM3U and read UTF-8 without a mark "
+                "and full local paths; VLC and MPD have profiles of their own."),
+        profile("navidrome,jellyfin", "Media server (Navidrome, Jellyfin)", F::M3u8, TOutputEncoding::Utf8, false,
+                TLineEnd::Lf, P::RelativeToPlaylist, true,
                 "Navidrome and Jellyfin resolve lines from the playlist's own folder inside their library and "
                 "fail on \\; a mark would become part of the first line."),
-        profile("Kodi", F::Pls, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
+        profile("kodi", "Kodi", F::Pls, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
                 "Kodi reads PLS titles and lengths; set a prefix rewrite (for example to smb://nas/music/) when "
                 "it reads the music from a share."),
-        profile("Phone", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
-                "Phone players find files under their own storage: the audio folder becomes "
-                "/storage/emulated/0/Music/."),
-        profile("Car stereo / USB stick", F::M3u, TOutputEncoding::Ascii, false, TLineEnd::CrLf, P::BareNames, false,
-                "Car stereos and Rockbox read plain ASCII M3U with the files beside the playlist on a FAT stick."),
+        profile("android", "Phone", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::RelativeToPlaylist, true,
+                "Phone players resolve lines from the playlist's folder: with the playlist at the top of the music "
+                "folder they find the files on the phone's storage and on an SD card alike."),
+        profile("rockbox", "Car stereo / USB stick", F::M3u, TOutputEncoding::Ascii, false, TLineEnd::CrLf,
+                P::BareNames, false,
+                "Car stereos and Rockbox read plain ASCII M3U with the files beside the playlist on a FAT stick; "
+                "copies get ASCII names, and a line names a file that is not copied as it is."),
+        profile("vlc", "VLC", F::Xspf, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
+                "VLC reads every M3U and PLS line as an address (\"#\" cuts it, \"%41\" is decoded); XSPF "
+                "locations are encoded file:// addresses, which it plays whatever the names hold."),
+        profile("mpd-stored", "MPD stored playlist", F::M3u, TOutputEncoding::Utf8, false, TLineEnd::Lf,
+                P::FullPaths, true,
+                "For MPD's playlist_directory: .m3u only, UTF-8 without a mark, full paths inside the music folder "
+                "(give it with --library)."),
+        profile("mpd", "MPD music folder", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf,
+                P::RelativeToPlaylist, true,
+                "A playlist in MPD's music folder: lines relative to the playlist, UTF-8, #EXTM3U on line 1 "
+                "without a mark."),
     };
-    profiles[4].Choices.PrefixTo = QStringLiteral("/storage/emulated/0/Music/");
+    profiles[0].Choices.Reader.clear();  // the designed output is checked only when the profile is asked for
     profiles[5].Choices.AsciiFold = true;
     profiles[5].Choices.WindowsSafeNames = true;
     return profiles;
@@ -109,6 +138,7 @@ QList<TTargetProfile> AllProfiles(const platform::RegistryIniFile& ini) {
         p.Name = name;
         readChoices(ini, kProfilesSection + QLatin1Char('\\') + name, p.Choices, p.Encoding);
         p.Reason = ini.ReadString(kProfilesSection + QLatin1Char('\\') + name, QStringLiteral("Reason"), QString());
+        p.Reader = p.Choices.Reader;
         profiles << p;
     }
     return profiles;
@@ -140,6 +170,7 @@ QStringList DescribeProfile(const TTargetProfile& p) {
         QStringLiteral("ASCII folding: ") + yesNo(c.AsciiFold),
         QStringLiteral("names safe for FAT/NTFS: ") + yesNo(c.WindowsSafeNames),
         QStringLiteral("name template: ") + (c.NameTemplate.isEmpty() ? QStringLiteral("(designed name)") : c.NameTemplate),
+        QStringLiteral("reader: ") + (p.Reader.isEmpty() ? QStringLiteral("none") : p.Reader),
     };
 }
 

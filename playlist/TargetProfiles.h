@@ -19,6 +19,7 @@ struct TTargetProfile {
     TPlaylistChoices Choices;
     std::optional<TOutputEncoding> Encoding;  // none: the encoding the window or --encoding chose
     QString Reason;                           // which reader needs what
+    QString Reader;                           // the reader(s) it is for, as their words
     bool BuiltIn = false;
 };
 

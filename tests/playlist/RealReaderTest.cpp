@@ -1,0 +1,289 @@
+// Playlists loaded by real players: MPD (its own process with its own
+// configuration, music folder and playlist folder, asked with mpc over TCP
+// as a client on the network is) and mpv (no audio output, a script lists
+// what it opens) load exactly the entries the check says they reach, and
+// lose the ones it names. Every built-in profile's output passes its own
+// reader's check.
+#include "catalogue/TrackDetails.h"
+#include "playlist/PlaylistCheck.h"
+#include "playlist/PlaylistOutput.h"
+#include "playlist/PlaylistPaths.h"
+#include "playlist/TargetProfiles.h"
+#include "tests/playlist/RecordingReporter.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace zemtest;
+
+namespace {
+
+// Names that trouble readers, among them a decomposed accent (e + U+0301).
+const QStringList kNames = {
+    "A/b.wav",          "A/é.wav",       "A/#09 - Song.wav", "A/d%41%42.wav", "A/e f.wav",  "A/g;h & i'j.wav",
+    "A/[x] + y.wav",    "A/日本の歌.wav", "A/e\u0301t\u0301e.wav", "top.wav",
+};
+
+QString program(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// Runs a program to its end; its standard output.
+QString run(const QString& exe, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A music folder of real audio files of a twentieth of a second, and a playlist folder beside it.
+class Music {
+public:
+    Music() {
+        for (const QString& name : kNames) {
+            QDir().mkpath(QFileInfo(path(name)).path());
+            int code = -1;
+            run(program("sox"), {"-n", "-r", "8000", "-c", "1", path(name), "trim", "0", "0.05"}, &code);
+            EXPECT_EQ(code, 0) << name.toStdString();
+        }
+        QDir().mkpath(playlists());
+        QFile::copy(path("top.wav"), outsideFile());
+    }
+    QString root() const { return dir_.path() + "/music"; }
+    QString playlists() const { return dir_.path() + "/playlists"; }
+    QString path(const QString& name) const { return root() + "/" + name; }
+    QString outsideFile() const { return dir_.path() + "/outside.wav"; }
+    QString base() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// MPD as the test's own process, on a port of its own.
+class Mpd {
+public:
+    explicit Mpd(const Music& music) {
+        for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
+            port_ = QString::number(20000 + (getpid() * 7 + attempt * 101) % 40000);
+            const QString conf = music.base() + "/mpd.conf";
+            writeFile(conf, QStringLiteral("music_directory \"%1\"\nplaylist_directory \"%2\"\ndb_file \"%3/mpd.db\"\n"
+                                           "state_file \"%3/mpd.state\"\nbind_to_address \"127.0.0.1\"\nport \"%4\"\n"
+                                           "audio_output {\n  type \"null\"\n  name \"none\"\n}\n")
+                                .arg(music.root(), music.playlists(), music.base(), port_)
+                                .toUtf8());
+            mpd_.start(program("mpd"), {"--no-daemon", "--stderr", conf});
+            mpd_.waitForStarted();
+            for (int i = 0; i < 100 && !ready_ && mpd_.state() == QProcess::Running; ++i) {
+                QThread::msleep(100);
+                int code = -1;
+                mpc({"status"}, &code);
+                ready_ = code == 0;
+            }
+            if (!ready_) {
+                mpd_.kill();
+                mpd_.waitForFinished();
+            }
+        }
+        if (ready_)
+            mpc({"update", "--wait"});
+    }
+    ~Mpd() {
+        mpd_.terminate();
+        if (!mpd_.waitForFinished(10000))
+            mpd_.kill();
+        mpd_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+    // The songs a playlist puts in the queue, as their names in the music folder.
+    QStringList load(const QString& name) {
+        mpc({"clear"});
+        mpc({"load", name});
+        return mpc({"-f", "%file%", "playlist"}).split('\n', Qt::SkipEmptyParts);
+    }
+    void rescan() { mpc({"update", "--wait"}); }
+
+private:
+    QString mpc(const QStringList& args, int* code = nullptr) {
+        return run(program("mpc"), QStringList{"-h", "127.0.0.1", "-p", port_} + args, code);
+    }
+    QProcess mpd_;
+    QString port_;
+    bool ready_ = false;
+};
+
+// The files mpv opens from a playlist, as it names them.
+QStringList mpvOpens(const Music& music, const QString& playlist) {
+    const QString script = music.base() + "/opened.lua";
+    writeFile(script, "mp.register_event('file-loaded', function() io.stdout:write('OPENED ' .. "
+                      "mp.get_property('path') .. '\\n') io.stdout:flush() end)\n");
+    const QString out = run(program("mpv"), {"--no-config", "--ao=null", "--vo=null", "--really-quiet", "--script=" + script,
+                                             "--playlist=" + playlist});
+    QStringList opened;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("OPENED ")) {
+            const QString path = line.mid(7);
+            opened << QFileInfo(path.startsWith("file://") ? QUrl(path).toLocalFile() : path).canonicalFilePath();
+        }
+    return opened;
+}
+
+// The entries the check says reach their file, as the music folder names them.
+QStringList predictedSongs(const TPlaylistCheck& check, const Music& music) {
+    QStringList songs;
+    for (const TCheckedLine& line : check.Reaching) songs << QDir(music.root()).relativeFilePath(line.Path);
+    return songs;
+}
+
+QStringList predictedFiles(const TPlaylistCheck& check) {
+    QStringList files;
+    for (const TCheckedLine& line : check.Reaching) files << QFileInfo(line.Path).canonicalFilePath();
+    return files;
+}
+
+QByteArray utf8(const QString& text) { return text.toUtf8(); }
+
+void requirePrograms() {
+    for (const char* name : {"mpd", "mpc", "mpv", "sox"})
+        ASSERT_FALSE(program(name).isEmpty()) << name << " is missing: scripts/deps.sh installs it";
+}
+
+}  // namespace
+
+TEST(RealReaders, MpdAndMpvLoadWhatTheCheckPredicts) {
+    requirePrograms();
+    Music music;
+    const QString a = music.root() + "/A/";
+    // A playlist in the music folder holding lines each reader keeps or loses.
+    const QByteArray mixed = "\xEF\xBB\xBF" + utf8("b.wav\n./#09 - Song.wav\nd%41%42.wav\n../top.wav\nA/b.wav\n" + a +
+                                                   "e f.wav\n") +
+                             "\xE9.wav\n" +
+                             utf8("sub\\b.wav\n" + music.outsideFile() + "\ng;h & i'j.wav\n[x] + y.wav\n日本の歌.wav\n"
+                                  "e\u0301t\u0301e.wav\nfile://" + a + "b.wav\n");
+    writeFile(music.path("A/mixed.m3u"), mixed);
+    // A stored playlist: lines from the music folder.
+    writeFile(music.playlists() + "/stored.m3u",
+              utf8("A/b.wav\nb.wav\n../music/top.wav\n" + a + "#09 - Song.wav\nfile://" + a + "e f.wav\n" +
+                   music.outsideFile() + "\nA/日本の歌.wav\n"));
+    // XSPF: an encoded location, a plain one and a relative one.
+    writeFile(music.path("A/list.xspf"),
+              utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                   "<trackList>\n<track><location>file://" + a + "e%20f.wav</location></track>\n"
+                   "<track><location>file://" + a + "b.wav</location></track>\n"
+                   "<track><location>top.wav</location></track>\n</trackList></playlist>\n"));
+    writeFile(music.path("A/utf16.m3u"), QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(QString("é.wav\n../top.wav\n")));
+
+    Mpd mpd(music);
+    ASSERT_TRUE(mpd.ready()) << "MPD did not start";
+    const TReaderRules mpdRules = *ReaderRulesFor("mpd");
+    const TReaderRules mpvRules = *ReaderRulesFor("mpv");
+    const struct {
+        QString file;
+        QString mpdName;  // as mpc loads it
+    } playlists[] = {
+        {music.path("A/mixed.m3u"), "A/mixed.m3u"},
+        {music.playlists() + "/stored.m3u", "stored"},
+        {music.path("A/list.xspf"), "A/list.xspf"},
+        {music.path("A/utf16.m3u"), "A/utf16.m3u"},
+    };
+    mpd.rescan();
+    int lostByMpd = 0, lostByMpv = 0;
+    for (const auto& p : playlists) {
+        const TPlaylistCheck mpdCheck = CheckPlaylistFile(p.file, mpdRules, {music.root()});
+        EXPECT_EQ(mpd.load(p.mpdName), predictedSongs(mpdCheck, music)) << p.file.toStdString();
+        lostByMpd += int(mpdCheck.Failures.size());
+        if (p.mpdName == "stored")
+            continue;  // mpv reads it from the playlist's own folder: not a file for it
+        const TPlaylistCheck mpvCheck = CheckPlaylistFile(p.file, mpvRules, {});
+        EXPECT_EQ(mpvOpens(music, p.file), predictedFiles(mpvCheck)) << p.file.toStdString();
+        lostByMpv += int(mpvCheck.Failures.size());
+    }
+    // The check is not idle: each player loses lines here, and the check says which.
+    EXPECT_GE(lostByMpd, 8);
+    EXPECT_GE(lostByMpv, 4);
+}
+
+// What the MPD profiles write is loaded whole by MPD, and passes the check.
+TEST(RealReaders, TheMpdProfilesPlayEverythingTheyName) {
+    requirePrograms();
+    Music music;
+    Mpd mpd(music);
+    ASSERT_TRUE(mpd.ready()) << "MPD did not start";
+    for (const TTargetProfile& profile : BuiltInProfiles()) {
+        if (!profile.Reader.startsWith("mpd"))
+            continue;
+        RecordingReporter reporter;
+        TPlaylistOutput out(reporter);
+        out.Choices = profile.Choices;
+        out.Choices.Libraries = {music.root()};
+        out.Encoding = profile.Encoding.value_or(TOutputEncoding::Utf8);
+        out.SelectedFolder = profile.Reader == "mpd-stored" ? music.playlists() : music.root() + "/A";
+        reporter.answerAppend = false;
+        out.OpenPlaylistFile("Profile list");
+        QStringList expected;
+        for (const QString& name : kNames) {
+            TTrackDetails d;
+            d.Title = name;
+            out.AddTrack(music.path(name), false, &d);
+            expected << name;
+        }
+        out.SavePlaylistFile();
+        out.ReportMissingLines();
+        for (const ResultRow& row : reporter.rows) EXPECT_NE(row.kind, 2) << row.result.toStdString();
+        const TPlaylistCheck check = CheckPlaylistFile(out.M3UFileName, *ReaderRulesFor(profile.Reader), {music.root()});
+        EXPECT_TRUE(check.Passes()) << profile.Name.toStdString();
+        mpd.rescan();
+        const QString name = profile.Reader == "mpd-stored" ? QString("Profile list")
+                                                             : QDir(music.root()).relativeFilePath(out.M3UFileName);
+        EXPECT_EQ(mpd.load(name), expected) << profile.Name.toStdString();
+    }
+}
+
+// Every built-in profile writes what its own reader(s) find whole: the
+// profile's run adds no notice, and the check passes.
+TEST(RealReaders, EveryProfilesOutputPassesItsOwnReader) {
+    requirePrograms();
+    Music music;
+    for (const TTargetProfile& profile : BuiltInProfiles()) {
+        RecordingReporter reporter;
+        TPlaylistOutput out(reporter);
+        out.Choices = profile.Choices;
+        out.Choices.Reader = profile.Reader;
+        out.Choices.Libraries = {music.root()};
+        out.Encoding = profile.Encoding.value_or(TOutputEncoding::Utf8);
+        const bool copies = TPlaylistPaths(profile.Choices, false).CopiesAudio();
+        out.SelectedFolder = profile.Reader == "mpd-stored" ? music.playlists()
+                             : copies                       ? music.base() + "/stick"
+                                                            : music.root();
+        QDir().mkpath(out.SelectedFolder);
+        reporter.answerAppend = false;
+        out.OpenPlaylistFile("All of it");
+        for (const QString& name : kNames) {
+            TTrackDetails d;
+            d.Title = name;
+            if (out.AddTrack(music.path(name), false, &d))
+                out.CopyAudioFile(music.path(name));
+        }
+        out.SavePlaylistFile();
+        out.ReportPlaylistFile(" audiofiles already in");
+        out.ReportMissingLines();
+        for (const ResultRow& row : reporter.rows)
+            EXPECT_NE(row.kind, 2) << profile.Name.toStdString() << ": " << row.result.toStdString();
+        for (const QString& word : profile.Reader.split(',')) {
+            const QStringList libraries = copies ? QStringList{} : QStringList{music.root()};
+            const TPlaylistCheck check = CheckPlaylistFile(out.M3UFileName, *ReaderRulesFor(word), libraries);
+            EXPECT_TRUE(check.Passes()) << profile.Name.toStdString() << " for " << word.toStdString() << ": "
+                                        << (check.Failures.isEmpty() ? std::string() : check.Failures.first().Reason.toStdString());
+            EXPECT_EQ(check.LinesRead, kNames.size()) << profile.Name.toStdString();
+        }
+    }
+}
