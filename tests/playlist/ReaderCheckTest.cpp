@@ -2,6 +2,8 @@
 // would lose is named with its reason, lines that reach their file are not;
 // the README's reader table is the rules table.
 #include "playlist/PlaylistCheck.h"
+#include "playlist/PlaylistOutput.h"
+#include "tests/playlist/RecordingReporter.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -118,4 +120,46 @@ TEST(ReaderCheck, TheReadmeTableIsTheRulesTable) {
     EXPECT_EQ(readme.mid(from + start.size(), to - from - start.size()), ReaderTableMarkdown());
     for (const char* word : {"mpd", "mpv", "vlc", "audacious", "navidrome", "jellyfin", "kodi", "rockbox", "android", "windows"})
         EXPECT_TRUE(ReaderRulesFor(word).has_value()) << word;
+}
+
+// The notice of lines that name no file counts the lines as the file holds
+// them: in ANSI a letter outside Windows-1252 is "?" there.
+TEST(ReaderCheck, TheMissingLinesNoticeCountsTheLinesAsWritten) {
+    Music m;
+    writeFile(m.root() + "/A/日本.mp3", "audio");
+    for (const TOutputEncoding encoding : {TOutputEncoding::Ansi, TOutputEncoding::Utf8}) {
+        RecordingReporter reporter;
+        TPlaylistOutput out(reporter);
+        out.Encoding = encoding;
+        out.SelectedFolder = m.outside();
+        QDir().mkpath(m.outside());
+        reporter.answerAppend = false;
+        out.OpenPlaylistFile("list");
+        for (const char* name : {"A/日本.mp3", "A/é.mp3", "A/b.mp3"}) out.AddTrack(m.root() + "/" + QString::fromUtf8(name), false, nullptr);
+        out.SavePlaylistFile();
+        out.ReportMissingLines();
+        const QList<ResultRow> expected =
+            encoding == TOutputEncoding::Ansi
+                ? QList<ResultRow>{{2, "m3u-file", "1 lines name no file on this computer", out.M3UFileName}}
+                : QList<ResultRow>{};
+        EXPECT_EQ(reporter.rows, expected);
+        out.ReleaseTrackList();
+    }
+}
+
+// Only a copy gets a folded name: with album folders nothing is copied, and
+// the line names the file as it is.
+TEST(ReaderCheck, AsciiFoldingFollowsTheCopiesOnly) {
+    TPlaylistChoices car;
+    car.PathStyle = TPathStyle::BareNames;
+    car.AsciiFold = true;
+    for (const QString& folder : {QString("/stick"), QString()}) {
+        RecordingReporter reporter;
+        TPlaylistOutput out(reporter);
+        out.Choices = car;
+        out.SelectedFolder = folder;
+        const bool copies = out.AddTrack(QString::fromUtf8("/music/A/Été.mp3"), false, nullptr);
+        EXPECT_TRUE(copies);
+        EXPECT_EQ(out.TrackList.at(0), folder.isEmpty() ? QString::fromUtf8("Été.mp3") : QString("Ete.mp3"));
+    }
 }
