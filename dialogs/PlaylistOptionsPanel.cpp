@@ -65,20 +65,38 @@ TPlaylistOptionsPanel::TPlaylistOptionsPanel(QWidget* parent, const QList<TTarge
     edNameTemplate->setGeometry(62, 104, 209, 22);
     edNameTemplate->setPlaceholderText(QStringLiteral("{artist} - {title} ({year})"));
 
+    label(this, QStringLiteral("Library"), QRect(0, 130, 60, 22));
+    edLibraries = new QLineEdit(this);
+    edLibraries->setObjectName(QStringLiteral("edLibraries"));
+    edLibraries->setGeometry(62, 130, 209, 22);
+    edLibraries->setPlaceholderText(QStringLiteral("the reader's music folder(s), ; between"));
+    edLibraries->setToolTip(QStringLiteral("MPD's music folder or a server's library folders: "
+                                           "each playlist is checked against them"));
+    cbByteOrderMark = new QCheckBox(QStringLiteral("Byte-order mark before UTF-8 and UTF-16"), this);
+    cbByteOrderMark->setObjectName(QStringLiteral("cbByteOrderMark"));
+    cbByteOrderMark->setGeometry(0, 156, 271, 22);
+
     lbSummary = new QLabel(this);
     lbSummary->setObjectName(QStringLiteral("lbSummary"));
-    lbSummary->setGeometry(0, 128, 190, 28);
+    lbSummary->setGeometry(0, 180, 190, 28);
     lbSummary->setWordWrap(true);
     lbSummary->setStyleSheet(QStringLiteral("color: #555555; font-size: 9px;"));
     btnSaveProfile = new QPushButton(QStringLiteral("Save as..."), this);
     btnSaveProfile->setObjectName(QStringLiteral("btnSaveProfile"));
-    btnSaveProfile->setGeometry(196, 130, 75, 24);
+    btnSaveProfile->setGeometry(196, 182, 75, 24);
     btnSaveProfile->setAutoDefault(false);
 
     connect(cbProfile, &QComboBox::currentIndexChanged, this, &TPlaylistOptionsPanel::profileChosen);
     for (QComboBox* box : {cbFormat, cbLineEnds, cbPathForm})
         connect(box, &QComboBox::currentIndexChanged, this, &TPlaylistOptionsPanel::updateSummary);
     connect(cbForwardSlashes, &QCheckBox::toggled, this, &TPlaylistOptionsPanel::updateSummary);
+    connect(cbByteOrderMark, &QCheckBox::toggled, this, &TPlaylistOptionsPanel::updateSummary);
+    connect(edLibraries, &QLineEdit::textChanged, this, &TPlaylistOptionsPanel::updateSummary);
+    // Readers take a mark before #EXTM3U for part of a name.
+    connect(cbFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!showing_ && TPlaylistFormat(index) == TPlaylistFormat::ExtM3u)
+            cbByteOrderMark->setChecked(false);
+    });
     connect(edPrefix, &QLineEdit::textChanged, this, &TPlaylistOptionsPanel::updateSummary);
     connect(edNameTemplate, &QLineEdit::textChanged, this, &TPlaylistOptionsPanel::updateSummary);
     connect(btnSaveProfile, &QPushButton::clicked, this, &TPlaylistOptionsPanel::saveProfileClicked);
@@ -93,6 +111,8 @@ void TPlaylistOptionsPanel::showChoices(const TPlaylistChoices& c) {
     cbPathForm->setCurrentIndex(int(c.PathStyle));
     edPrefix->setText(c.PrefixFrom.isEmpty() && c.PrefixTo.isEmpty() ? QString() : c.PrefixFrom + QLatin1Char('=') + c.PrefixTo);
     edNameTemplate->setText(c.NameTemplate);
+    edLibraries->setText(c.Libraries.join(QLatin1Char(';')));
+    cbByteOrderMark->setChecked(c.ByteOrderMark);
     showing_ = false;
     updateSummary();
 }
@@ -109,6 +129,9 @@ TPlaylistChoices TPlaylistOptionsPanel::shownChoices() const {
     if (!prefix.isEmpty() && !ParsePrefixRewrite(prefix, c.PrefixFrom, c.PrefixTo) && prefix.startsWith(QLatin1Char('=')))
         c.PrefixTo = prefix.mid(1);  // "=TO": from the catalogue's audio folder
     c.NameTemplate = edNameTemplate->text();
+    c.Libraries = edLibraries->text().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& library : c.Libraries) library = library.trimmed();
+    c.ByteOrderMark = cbByteOrderMark->isChecked();
     return c;
 }
 
@@ -147,9 +170,10 @@ void TPlaylistOptionsPanel::updateSummary() {
     TTargetProfile shown;
     shown.Choices = s.Choices;
     shown.Encoding = s.Encoding;
+    shown.Reader = s.Choices.Reader;  // the reader(s) the run checks against
     const QStringList lines = DescribeProfile(shown);
-    // encoding, mark and ASCII folding have no control here: the profile sets them
-    lbSummary->setText(lines[1] + QStringLiteral(", ") + lines[2] + QStringLiteral(", ") + lines[7]);
+    // encoding, ASCII folding and the reader have no control here: the profile sets them
+    lbSummary->setText(lines[1] + QStringLiteral(", ") + lines[7] + QStringLiteral(", ") + lines.constLast());
     if (s.Profile == kCustomProfileName && cbProfile->currentIndex() != cbProfile->count() - 1) {
         showing_ = true;
         cbProfile->setCurrentIndex(cbProfile->count() - 1);
@@ -162,6 +186,7 @@ bool TPlaylistOptionsPanel::SaveAs(platform::RegistryIniFile& ini, const QString
     p.Name = name.trimmed();
     p.Choices = shownChoices();
     p.Encoding = encoding_;
+    p.Reader = p.Choices.Reader;
     if (!SaveUserProfile(ini, p))
         return false;
     profiles_ << p;

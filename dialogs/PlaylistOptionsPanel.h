@@ -33,6 +33,8 @@ public:
     QCheckBox* cbForwardSlashes;
     QLineEdit* edPrefix;
     QLineEdit* edNameTemplate;
+    QLineEdit* edLibraries;
+    QCheckBox* cbByteOrderMark;
     QLabel* lbSummary;
     QPushButton* btnSaveProfile;
 
@@ -46,7 +48,7 @@ private:
     void updateSummary();
 
     QList<TTargetProfile> profiles_;
-    TPlaylistChoices hidden_;  // choices without a control of their own (mark, folding, names)
+    TPlaylistChoices hidden_;  // choices without a control of their own (folding, names, reader)
     std::optional<TOutputEncoding> encoding_;
     bool showing_ = false;
 };

@@ -34,7 +34,7 @@ constexpr int kPanelWidth = 289;
 // The "Options" page's panels, in its scrolled area.
 constexpr int kOptionsPanelX = 2;
 constexpr int kPlaylistPanelTop = 258;
-constexpr int kPlaylistPanelHeight = 190;
+constexpr int kPlaylistPanelHeight = 242;
 
 const QString kPagerStyle = QStringLiteral(
     "QTabWidget::pane { border: 1px solid #FF9933; border-radius: 4px; background: rgba(255, 255, 255, 120); }"
@@ -268,7 +268,7 @@ void TFrmProgramOptions::buildPlaylistPanel() {
     QFrame* panel = MakeTitledPanel(optionsContent, QStringLiteral("paPlaylist"), QStringLiteral("Playlist target"),
                                     QRect(kOptionsPanelX, kPlaylistPanelTop, kPanelWidth, kPlaylistPanelHeight));
     paPlaylistTarget = new TPlaylistOptionsPanel(panel, AllProfiles(*DM->ProgramIni));
-    paPlaylistTarget->setGeometry(9, 28, kPanelWidth - 18, 158);
+    paPlaylistTarget->setGeometry(9, 28, kPanelWidth - 18, 210);
     connect(paPlaylistTarget, &TPlaylistOptionsPanel::saveProfileClicked, this, &TFrmProgramOptions::btnSaveProfileClick);
 }
 

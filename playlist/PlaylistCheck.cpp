@@ -315,7 +315,7 @@ private:
 }  // namespace
 
 TReaderRules RulesForFile(const TReaderRules& rules, const QString& file, const QStringList& libraries) {
-    if (rules.Word != QLatin1String("mpd"))
+    if (rules.Word != QLatin1String("mpd") || libraries.isEmpty())
         return rules;
     const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     for (const QString& library : libraries) {

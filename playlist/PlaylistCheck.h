@@ -35,5 +35,5 @@ struct TPlaylistCheck {
 TPlaylistCheck CheckPlaylistFile(const QString& file, const TReaderRules& rules, const QStringList& libraries);
 
 // The reader a check of `file` uses: MPD's stored-playlist rules for a file
-// outside every library root.
+// outside every library root (when roots are given).
 TReaderRules RulesForFile(const TReaderRules& rules, const QString& file, const QStringList& libraries);

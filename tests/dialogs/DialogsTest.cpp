@@ -241,6 +241,27 @@ TEST_F(Options, APlaylistProfileIsShownChangedAndStored) {
     EXPECT_EQ(mine.Choices, stored.Choices);
 }
 
+// The reader a profile is for is shown; its library folders and the mark
+// are set on the page and stored with the choices.
+TEST_F(Options, TheReaderLibraryAndMarkOfAProfile) {
+    QPointer<TFrmProgramOptions> dialog = open();
+    TPlaylistOptionsPanel* panel = dialog->paPlaylistTarget;
+    EXPECT_TRUE(panel->cbByteOrderMark->isChecked()) << "the designed output's mark";
+    panel->cbProfile->setCurrentText("MPD music folder");
+    EXPECT_TRUE(panel->lbSummary->text().contains("reader: mpd")) << panel->lbSummary->text().toStdString();
+    EXPECT_FALSE(panel->cbByteOrderMark->isChecked());
+    panel->edLibraries->setText("/srv/music; /srv/more");
+    panel->cbFormat->setCurrentText("extm3u");
+    EXPECT_FALSE(panel->cbByteOrderMark->isChecked()) << "no mark before #EXTM3U";
+    dialog->grab().save(screenshotDir() + "/options-playlist-reader.png");
+    dialog->btnUpdate->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    const TPlaylistSettings stored = ReadPlaylistSettings(*f.dm.ProgramIni);
+    EXPECT_EQ(stored.Choices.Reader, "mpd");
+    EXPECT_EQ(stored.Choices.Libraries, (QStringList{"/srv/music", "/srv/more"}));
+    EXPECT_FALSE(stored.Choices.ByteOrderMark);
+}
+
 TEST_F(Options, HoverColours) {
     QPointer<TFrmProgramOptions> dialog = open();
     const QColor gray(0x80, 0x80, 0x80), magenta(0xFF, 0x00, 0xFF), blue(0x6A, 0x76, 0xDD);
