@@ -253,6 +253,7 @@ TEST_F(Options, TheReaderLibraryAndMarkOfAProfile) {
     panel->edLibraries->setText("/srv/music; /srv/more");
     panel->cbFormat->setCurrentText("extm3u");
     EXPECT_FALSE(panel->cbByteOrderMark->isChecked()) << "no mark before #EXTM3U";
+    dialog->findChild<QScrollArea*>("sbOptions")->ensureWidgetVisible(panel->lbSummary);
     dialog->grab().save(screenshotDir() + "/options-playlist-reader.png");
     dialog->btnUpdate->click();
     ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
