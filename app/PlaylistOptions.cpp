@@ -77,7 +77,7 @@ QString PlaylistOptionsHelp() {
         "                         asked for (the designed m3u: the stored choice)\n"
         "  --library DIR          a library root of the profile's reader (MPD's music folder, a server's\n"
         "                         library folder); repeatable. Each playlist a profile writes is checked\n"
-        "                         against its reader, a notice row for a file with lines it would not find\n"
+        "                         against its reader: a notice row names a file with lines it would lose\n"
         "Without these options the choices stored on the options dialog's \"Options\" page hold.\n");
 }
 
