@@ -249,9 +249,13 @@ private:
             return QStringLiteral("a Windows path: ") + rules_.Name() + QStringLiteral(" opens it as a name beside the playlist");
         }
         path = location ? QUrl::fromPercentEncoding(text.toUtf8()) : text;
-        if (!location && rules_.LinesAreAddresses && (text.contains(QLatin1Char('#')) || text.contains(escape)))
-            return QStringLiteral("holds ") + (text.contains(QLatin1Char('#')) ? QStringLiteral("\"#\"") : QStringLiteral("\"%\" and two hex digits")) +
-                   QStringLiteral(": ") + rules_.LinesWhy;
+        if (!location && rules_.LinesAreAddresses) {
+            for (const QChar cut : {QLatin1Char('#'), QLatin1Char('?')})
+                if (text.contains(cut))
+                    return QStringLiteral("holds \"") + cut + QStringLiteral("\": ") + rules_.LinesWhy;
+            if (text.contains(escape))
+                return QStringLiteral("holds \"%\" and two hex digits: ") + rules_.LinesWhy;
+        }
         if (rules_.BackslashSeparates)
             path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (path.startsWith(QLatin1Char('/'))) {

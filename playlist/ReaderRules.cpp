@@ -59,8 +59,8 @@ TReaderRules vlc() {
     r.RelativeWhy = "from the playlist's folder";
     r.BackslashWhy = "a name character on Linux";
     r.LinesAreAddresses = true;
-    r.LinesWhy = "every M3U and PLS line is read as an address: \"#\" cuts the path there and \"%41\" is decoded, "
-                 "so lines must be file:// addresses";
+    r.LinesWhy = "every M3U and PLS line is read as an address: \"#\" and \"?\" cut the path there and \"%41\" is "
+                 "decoded, so lines must be file:// addresses";
     return r;
 }
 

@@ -69,8 +69,8 @@ TEST(ReaderCheck, EachReaderLosesTheLinesItsRulesSay) {
          "<track><location>file://" + a + "e%20f.mp3</location></track>\n<track><location>b.mp3</location></track>\n"
          "<track><location>file://" + a + "b.mp3</location></track>\n</trackList></playlist>\n",
          {3}, "encoded XSPF location"},
-        {"vlc", "A/p.m3u", a + "#c.mp3\r\n" + a + "d%41.mp3\r\nfile://" + a + "%23c.mp3\r\n" + a + "b.mp3\r\n\xE9.mp3\r\n",
-         {1, 2}, "\"#\""},
+        {"vlc", "A/p.m3u", a + "#c.mp3\r\n" + a + "d%41.mp3\r\nfile://" + a + "%23c.mp3\r\n" + a + "b.mp3\r\n\xE9.mp3\r\nb.mp3?\r\n",
+         {1, 2, 6}, "\"#\""},
         {"mpv", "A/p.xspf", "<?xml version=\"1.0\"?><playlist><trackList><track><location>b.mp3</location></track></trackList></playlist>",
          {1}, "does not read .xspf"},
         {"mpv", "A/p.m3u", utf16(QString::fromUtf8("é.mp3\n../top.mp3\n")), {}, ""},

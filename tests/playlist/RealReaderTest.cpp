@@ -13,6 +13,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zemtest;
@@ -124,7 +127,8 @@ private:
 // The files mpv opens from a playlist, as it names them.
 QStringList mpvOpens(const Music& music, const QString& playlist) {
     const QString script = music.base() + "/opened.lua";
-    writeFile(script, "mp.register_event('file-loaded', function() io.stdout:write('OPENED ' .. "
+    // A hook holds the player until it returns: the path is the file just opened, however short.
+    writeFile(script, "mp.add_hook('on_preloaded', 50, function() io.stdout:write('OPENED ' .. "
                       "mp.get_property('path') .. '\\n') io.stdout:flush() end)\n");
     const QString out = run(program("mpv"), {"--no-config", "--ao=null", "--vo=null", "--really-quiet", "--script=" + script,
                                              "--playlist=" + playlist});
@@ -152,8 +156,39 @@ QStringList predictedFiles(const TPlaylistCheck& check) {
 
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
+// The files VLC opens from a playlist. VLC refuses to run as root: then it
+// runs as "nobody", which must be able to read the folder.
+QStringList vlcOpens(const Music& music, const QString& playlist) {
+    QDirIterator all(music.base(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    ::chmod(QFile::encodeName(music.base()).constData(), 0755);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        ::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644);
+    }
+    QDir().mkpath(music.base() + "/home");
+    ::chmod(QFile::encodeName(music.base() + "/home").constData(), 0777);
+    QStringList vlc = {program("cvlc"), "--no-media-library", "-I", "dummy", "--aout=dummy", "--vout=dummy",
+                       "--play-and-exit", "-vv", playlist};
+    QStringList command = QStringList{"env", "HOME=" + music.base() + "/home"} + vlc;
+    if (::getuid() == 0)
+        command = QStringList{"runuser", "-u", "nobody", "--"} + command;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program(command.first().toUtf8().constData()), command.mid(1));
+    p.waitForFinished(60000);
+    static const QRegularExpression opened(QStringLiteral("`(file://.*)' successfully opened$"));
+    QStringList files;
+    for (const QString& line : QString::fromUtf8(p.readAll()).split('\n')) {
+        const QRegularExpressionMatch m = opened.match(line);
+        const QString file = m.hasMatch() ? QUrl(m.captured(1)).toLocalFile() : QString();
+        if (!file.isEmpty() && file != playlist)
+            files << QFileInfo(file).canonicalFilePath();
+    }
+    return files;
+}
+
 void requirePrograms() {
-    for (const char* name : {"mpd", "mpc", "mpv", "sox"})
+    for (const char* name : {"mpd", "mpc", "mpv", "sox", "cvlc"})
         ASSERT_FALSE(program(name).isEmpty()) << name << " is missing: scripts/deps.sh installs it";
 }
 
@@ -286,4 +321,28 @@ TEST(RealReaders, EveryProfilesOutputPassesItsOwnReader) {
             EXPECT_EQ(check.LinesRead, kNames.size()) << profile.Name.toStdString();
         }
     }
+}
+
+// VLC reads M3U lines as addresses ("%41" decoded) but a file:// line or an
+// XSPF location whole, and a .m3u that is not UTF-8 as Windows-1252.
+TEST(RealReaders, VlcLoadsWhatTheCheckPredicts) {
+    requirePrograms();
+    Music music;
+    const QString a = music.root() + "/A/";
+    writeFile(music.path("A/lines.m3u"), utf8(a + "b.wav\n" + a + "d%41%42.wav\nd%41%42.wav\nfile://") +
+                                             QUrl::toPercentEncoding(a + "#09 - Song.wav", "/") + "\n\xE9.wav\n" +
+                                             utf8("g;h & i'j.wav\nc?d.wav\n../top.wav\n"));
+    QFile::copy(music.path("top.wav"), music.path("A/c?d.wav"));
+    QByteArray xspf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>\n";
+    for (const QString& name : kNames)
+        xspf += "<track><location>file://" + QUrl::toPercentEncoding(music.path(name), "/") + "</location></track>\n";
+    writeFile(music.path("A/all.xspf"), xspf + "</trackList></playlist>\n");
+    const TReaderRules vlc = *ReaderRulesFor("vlc");
+    int lost = 0;
+    for (const QString name : {"A/lines.m3u", "A/all.xspf"}) {
+        const TPlaylistCheck check = CheckPlaylistFile(music.path(name), vlc, {});
+        EXPECT_EQ(vlcOpens(music, music.path(name)), predictedFiles(check)) << name.toStdString();
+        lost += int(check.Failures.size());
+    }
+    EXPECT_EQ(lost, 3) << "the two lines with %41%42 and the one with \"?\"";
 }
