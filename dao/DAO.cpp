@@ -1,5 +1,6 @@
 #include "dao/DAO.h"
 
+#include "dao/JetFunctions.h"
 #include "dao/JetProcess.h"
 #include "dao/JetSql.h"
 #include "dao/JetWire.h"
@@ -212,6 +213,10 @@ sqlite3* openMemoryEngine() {
     // The statistics only need to tell a selective key from a shared one; a
     // sample of each index is enough for that.
     exec(db, "PRAGMA analysis_limit=1000");
+    if (!RegisterJetFunctions(db)) {
+        sqlite3_close(db);
+        throw DAOException("The catalogue engine cannot start: out of memory.");
+    }
     return db;
 }
 

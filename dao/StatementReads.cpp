@@ -1,6 +1,7 @@
 #include "dao/StatementReads.h"
 
 #include "dao/DAOException.h"
+#include "dao/JetFunctions.h"
 
 #include <cassert>
 #include <cctype>
@@ -54,7 +55,8 @@ TableShapes::TableShapes(const JetCatalogue& catalogue) {
         shapes_.emplace(shape.name.toLower(), shape);
     }
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+            SQLITE_OK ||
+        !RegisterJetFunctions(db_)) {
         sqlite3_close(db_);
         throw DAOException("The catalogue engine cannot start: out of memory.");
     }

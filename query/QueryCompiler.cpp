@@ -1,0 +1,179 @@
+// Statements from parsed queries. Every statement text comes from the field
+// list and the fixed pieces here; the query's values go to parameters.
+#include "query/QueryLanguage.h"
+
+#include <cassert>
+
+namespace query {
+
+namespace {
+
+const QString kFrom = QStringLiteral(" FROM Track INNER JOIN Album ON Track.AlbumID = Album.AlbumID");
+
+class Compiler {
+public:
+    QList<QVariant> parameters;
+
+    QString condition(const Node& node) {
+        switch (node.kind) {
+        case Node::Kind::And: return joined(node, QStringLiteral(" AND "), 0, node.children.size());
+        case Node::Kind::Or: return joined(node, QStringLiteral(" OR "), 0, node.children.size());
+        case Node::Kind::Not: return QStringLiteral("(NOT ") + condition(*node.children.front()) + QLatin1Char(')');
+        case Node::Kind::Compare: return comparison(node);
+        }
+        return QString();
+    }
+
+private:
+    // The operands halved, so a long chain nests only as deep as its logarithm.
+    QString joined(const Node& node, const QString& op, size_t from, size_t to) {
+        assert(to > from);
+        if (to - from == 1)
+            return condition(*node.children[from]);
+        const size_t middle = from + (to - from) / 2;
+        // One after the other: the parameters follow the ? marks in order.
+        const QString left = joined(node, op, from, middle);
+        const QString right = joined(node, op, middle, to);
+        return QLatin1Char('(') + left + op + right + QLatin1Char(')');
+    }
+
+    QString bind(const QVariant& v) {
+        parameters << v;
+        return QStringLiteral("?");
+    }
+
+    QString bindValue(const Value& v) {
+        if (v.type == Value::Type::Number)
+            return v.wholeNumber ? bind(QVariant(qint64(v.number))) : bind(QVariant(v.number));
+        return bind(QVariant(v.text));
+    }
+
+    static bool asksEmpty(const Node& n) {
+        return n.op != Op::Range && n.value.type == Value::Type::Text && n.value.text.isEmpty() &&
+               (n.op == Op::Equal || n.op == Op::NotEqual);
+    }
+
+    QString comparison(const Node& n) {
+        if (n.field->kind == FieldKind::People)
+            return people(n);
+        const QString v = QLatin1String(n.field->expression);
+        const bool text = n.field->kind == FieldKind::Text;
+        const QString present = text ? QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(v)
+                                     : QStringLiteral("(%1 IS NOT NULL)").arg(v);
+        if (asksEmpty(n))
+            return n.op == Op::Equal ? QStringLiteral("(NOT ") + present + QLatin1Char(')') : present;
+        return QStringLiteral("(") + present + QStringLiteral(" AND ") + test(v, n) + QLatin1Char(')');
+    }
+
+    // Whether the linked people hold a name that passes (or, asked whether
+    // the field is empty, whether they hold any name).
+    QString people(const Node& n) {
+        const QString name = QStringLiteral("QueryPerson.Name");
+        QString sql = QStringLiteral("EXISTS (SELECT 1 FROM %1 AS QueryLink INNER JOIN ArtistPerson AS QueryPerson ON "
+                                     "QueryLink.ArtistPersonID = QueryPerson.ArtistPersonID WHERE QueryLink.%2 = %3")
+                          .arg(QLatin1String(n.field->link), QLatin1String(n.field->linkKey),
+                               QLatin1String(n.field->expression));
+        if (n.field->roles)
+            sql += QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(n.field->roles);
+        sql += QStringLiteral(" AND %1 IS NOT NULL AND %1 <> ''").arg(name);
+        if (asksEmpty(n))
+            return (n.op == Op::Equal ? QStringLiteral("(NOT ") : QStringLiteral("(")) + sql + QStringLiteral("))");
+        return sql + QStringLiteral(" AND ") + test(name, n) + QLatin1Char(')');
+    }
+
+    // The comparison of a value that is there.
+    QString test(const QString& v, const Node& n) {
+        switch (n.op) {
+        case Op::Equal:
+            if (n.value.type == Value::Type::YesNo)
+                return v + (n.value.yes ? QStringLiteral(" <> 0") : QStringLiteral(" = 0"));
+            return v + QStringLiteral(" = ") + bindValue(n.value);
+        case Op::NotEqual:
+            if (n.value.type == Value::Type::YesNo)
+                return v + (n.value.yes ? QStringLiteral(" = 0") : QStringLiteral(" <> 0"));
+            return v + QStringLiteral(" <> ") + bindValue(n.value);
+        case Op::Less: return v + QStringLiteral(" < ") + bindValue(n.value);
+        case Op::LessEqual: return v + QStringLiteral(" <= ") + bindValue(n.value);
+        case Op::Greater: return v + QStringLiteral(" > ") + bindValue(n.value);
+        case Op::GreaterEqual: return v + QStringLiteral(" >= ") + bindValue(n.value);
+        case Op::Contains:
+            // LCase folds every script's letters, the same way as the value here.
+            return QStringLiteral("instr(LCase(") + v + QStringLiteral("), ") + bind(n.value.text.toLower()) +
+                   QStringLiteral(") > 0");
+        case Op::StartsWith: {
+            const QString length = bind(n.value.text);
+            return QStringLiteral("substr(") + v + QStringLiteral(", 1, length(") + length + QStringLiteral(")) = ") +
+                   bind(n.value.text);
+        }
+        case Op::Range: {
+            const QString low = bindValue(n.value);
+            return v + QStringLiteral(" BETWEEN ") + low + QStringLiteral(" AND ") + bindValue(n.high);
+        }
+        }
+        return QString();
+    }
+};
+
+// The expression a track's order or group is taken from; of people, the
+// first name in character order.
+QString valueOf(const Field& f) {
+    if (f.kind != FieldKind::People)
+        return QLatin1String(f.expression);
+    return QStringLiteral("(SELECT min(QueryPerson.Name) FROM %1 AS QueryLink INNER JOIN ArtistPerson AS QueryPerson ON "
+                          "QueryLink.ArtistPersonID = QueryPerson.ArtistPersonID WHERE QueryLink.%2 = %3%4 AND "
+                          "QueryPerson.Name <> '')")
+        .arg(QLatin1String(f.link), QLatin1String(f.linkKey), QLatin1String(f.expression),
+             f.roles ? QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(f.roles) : QString());
+}
+
+QString orderBy(const QList<OrderKey>& keys) {
+    QStringList terms;
+    for (const OrderKey& key : keys) {
+        const QString v = valueOf(*key.field);
+        // Tracks without the value come last, rising or falling.
+        terms << (key.field->kind == FieldKind::Text || key.field->kind == FieldKind::People
+                      ? QStringLiteral("(COALESCE(%1, '') = '')").arg(v)
+                      : QStringLiteral("(%1 IS NULL)").arg(v));
+        terms << v + (key.descending ? QStringLiteral(" DESC") : QString());
+    }
+    terms << QStringLiteral("Album.AlbumID") << QStringLiteral("Track.DiscNo") << QStringLiteral("Track.[Index]")
+          << QStringLiteral("Track.TrackID");
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+Statement TracksStatement(const Node& query, const QList<OrderKey>& order, const Field* group) {
+    Compiler c;
+    const QString where = c.condition(query);
+    Statement s;
+    if (!group) {
+        s.sql = QStringLiteral("SELECT Track.TrackID, Track.AlbumID") + kFrom + QStringLiteral(" WHERE ") + where +
+                orderBy(order);
+    } else if (group->kind == FieldKind::People) {
+        s.sql = QStringLiteral("SELECT Track.TrackID, Track.AlbumID, GroupPerson.Name AS GroupValue") + kFrom +
+                QStringLiteral(" INNER JOIN %1 AS GroupLink ON GroupLink.%2 = %3 INNER JOIN ArtistPerson AS GroupPerson "
+                               "ON GroupLink.ArtistPersonID = GroupPerson.ArtistPersonID WHERE GroupPerson.Name <> '' AND ")
+                    .arg(QLatin1String(group->link), QLatin1String(group->linkKey), QLatin1String(group->expression)) +
+                (group->roles ? QStringLiteral("GroupLink.RoleID IN ") + QLatin1String(group->roles) + QStringLiteral(" AND ")
+                              : QString()) +
+                where + orderBy(order);
+    } else {
+        const QString v = QLatin1String(group->expression);
+        s.sql = QStringLiteral("SELECT Track.TrackID, Track.AlbumID, ") + v + QStringLiteral(" AS GroupValue") + kFrom +
+                QStringLiteral(" WHERE ") + v + QStringLiteral(" IS NOT NULL AND ") + v + QStringLiteral(" <> '' AND ") +
+                where + orderBy(order);
+    }
+    s.parameters = c.parameters;
+    return s;
+}
+
+Statement CountStatement(const Node& query) {
+    Compiler c;
+    Statement s;
+    s.sql = QStringLiteral("SELECT Count(*) AS [Count]") + kFrom + QStringLiteral(" WHERE ") + c.condition(query);
+    s.parameters = c.parameters;
+    return s;
+}
+
+}  // namespace query
