@@ -1,6 +1,7 @@
 #include "app/CommandLineRun.h"
 
 #include "app/PlaylistCheckCommand.h"
+#include "app/QueryRunCommand.h"
 #include "app/uDataModule.h"
 #include "platform/PathMapSettings.h"
 #include "playlist/ProcessingRun.h"
@@ -140,7 +141,7 @@ QString CommandLineHelp() {
         "                         e.g. --map 'D:\\Music\\=/srv/music'; repeatable, before the stored rules\n"
         "  --no-wine-drives       do not take the Wine prefix's drive letters as rules\n"
         "  --host-paths           absolute lines keep the host's paths instead of the local files\n") +
-            PlaylistOptionsHelp() + QStringLiteral(
+            PlaylistOptionsHelp() + QueryOptionsHelp() + QStringLiteral(
         "  --counts-only          print the six counts the window shows at start (one line each:\n"
         "                         action, tab, count) and write nothing; no --action needed\n"
         "  --help                 this text\n"
@@ -257,6 +258,9 @@ bool takeRunOption(const QString& arg, const std::function<bool(QString&)>& valu
 QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
     if (o.Playlist.ListProfiles())
         return QString();
+    if (o.Query.Given())
+        return CheckQueryCombination(o.Query, {given.Action, given.AlbumFolders, given.Folder, !o.Name.isEmpty(),
+                                               o.CountsOnly, o.Append});
     if (o.CountsOnly)
         return given.Action || given.Folder || given.AlbumFolders || !o.Name.isEmpty()
                    ? QStringLiteral("--counts-only takes no action or output options")
@@ -284,7 +288,7 @@ QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(runOptions() + PlaylistCommandLineOptions());
+    parser.addOptions(runOptions() + PlaylistCommandLineOptions() + QueryCommandLineOptions());
     // An unknown option or a missing value is said below in the option's own
     // words, so the parser's own verdict is not needed.
     (void)parser.parse(QStringList{QStringLiteral("zemlisto-run")} + arguments);
@@ -308,7 +312,8 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         };
         const QString arg = QLatin1String("--") + name;
         QString error;
-        const bool known = takeRunOption(arg, value, o, given, error) || TakePlaylistOption(arg, value, o.Playlist, error);
+        const bool known = takeRunOption(arg, value, o, given, error) || TakePlaylistOption(arg, value, o.Playlist, error) ||
+                           TakeQueryOption(arg, value, o.Query, error);
         assert(known);  // the parser knows only the options taken here
         (void)known;
         if (!error.isEmpty())
@@ -401,6 +406,8 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
         std::fputs(qPrintable(ProfileListText(*dm.ProgramIni)), stdout);
         return kExitOk;
     }
+    if (o.Query.SettingsOnly())
+        return RunQuerySettings(dm, o);
 
     TStartChoices start;
     start.Database = o.Database;
@@ -415,6 +422,11 @@ int runWithDataModule(TDM& dm, const TCommandLineOptions& o) {
         started = dm.Session.Start(start, QStringLiteral("zemlisto-run"));
         if (!started)
             return kExitCannotStart;
+        if (o.Query.Given()) {
+            TConsoleReporter reporter(o);
+            const int queried = RunQueryPlaylists(dm, o, reporter);
+            return queried == kExitOk && reporter.errorRows() ? kExitErrorRows : queried;
+        }
         if (!dm.Session.SelectionWarning().isEmpty())
             printErr(dm.Session.SelectionWarning());
         if (o.CountsOnly) {

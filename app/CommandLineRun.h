@@ -4,6 +4,7 @@
 
 #include "platform/PathMap.h"
 #include "app/PlaylistOptions.h"
+#include "app/QueryCommandLine.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
@@ -27,6 +28,7 @@ struct TCommandLineOptions {
     bool NoWineDrives = false;
     bool HostPaths = false;  // absolute lines keep the host's form
     TPlaylistOptionValues Playlist;  // format, path form, profile, ...
+    TQueryCommandLine Query;         // query playlists instead of an action
 };
 
 // Parses the arguments (without the program name). Returns "" and fills

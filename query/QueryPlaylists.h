@@ -4,6 +4,7 @@
 // format, path form and profile), as one playlist or one per value of a
 // group field. A playlist whose bytes would not change is left untouched.
 
+#include "catalogue/TrackDetails.h"
 #include "catalogue/ZEMsql.h"
 #include "playlist/PlaylistOutput.h"
 #include "playlist/RunReporter.h"
