@@ -1,15 +1,12 @@
 #include "app/QueryRunCommand.h"
 
 #include "app/uDataModule.h"
-#include "platform/PathMapSettings.h"
-#include "query/QueryPlaylists.h"
-#include "query/SavedQueries.h"
+#include "app/QueryPlaylistJob.h"
+#include "query/CatalogueWatch.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,42 +22,6 @@ int cannotStart(const QString& text) {
     printErr(text);
     printErr(QStringLiteral("Nothing was written."));
     return kExitCannotStart;
-}
-
-// What tells one state of the catalogue file from the next: a replaced file
-// is another inode, a file written in place has another size or time.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-    bool operator==(const FileStamp& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-FileStamp stampOf(const QString& path) {
-    struct stat st {};
-    FileStamp s;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    return s;
-}
-
-// The file's stamp once it stays as it is for one interval: a file being
-// written is read when it is done.
-FileStamp settledStamp(const QString& path, int interval, FileStamp seen) {
-    while (true) {
-        QThread::msleep(ulong(interval));
-        const FileStamp now = stampOf(path);
-        if (now == seen)
-            return now;
-        seen = now;
-    }
 }
 
 // The queries the options ask for; false (and said why) when one is unknown or wrong.
@@ -124,48 +85,28 @@ int RunQueryPlaylists(TDM& dm, const TCommandLineOptions& o, TRunReporter& repor
     QList<TSavedQuery> jobs;
     if (!queriesToRun(dm, o, jobs))
         return kExitCannotStart;
-    TPlaylistChoices choices;
+    TQueryJobSettings settings;
     std::optional<TOutputEncoding> profileEncoding;
     QString error;
-    if (!ResolvePlaylistChoices(o.Playlist, *dm.ProgramIni, choices, profileEncoding, error))
+    if (!ResolvePlaylistChoices(o.Playlist, *dm.ProgramIni, settings.Playlist, profileEncoding, error))
         return cannotStart(error);
-    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm.ProgramIni);
-    paths.wineDrives = paths.wineDrives && !o.NoWineDrives;
-    const TCatalogueFolders folders{dm.CATinformation.AudioFolder, dm.CATinformation.ImageFolder,
-                                    dm.APPinformation.TempDir, platform::MakePathMap(o.Map, paths)};
-    TQueryPlaylistRequest request;
-    request.BareNames = o.Relative;
-    request.HostPaths = paths.hostPaths || o.HostPaths;
-    request.Encoding = o.Encoding.value_or(profileEncoding.value_or(EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
-    request.Playlist = choices;
-    TQueryPlaylistRun run(*dm.CATdatabase, folders, reporter);
-    const auto writeAll = [&] {
-        bool started = true;
-        for (const TSavedQuery& job : jobs) {
-            request.Query = job.Query;
-            request.Order = job.Order;
-            request.GroupBy = job.GroupBy;
-            request.Folder = job.Folder;
-            request.Name = job.Name;
-            started = run.Run(request).started && started;
-        }
-        return started;
-    };
-    const QString catalogue = dm.CATinformation.DBname;
-    FileStamp stamp = stampOf(catalogue);
-    const bool started = writeAll();
+    settings.MapRules = o.Map;
+    settings.NoWineDrives = o.NoWineDrives;
+    settings.HostPaths = o.HostPaths;
+    settings.BareNames = o.Relative;
+    settings.Encoding =
+        o.Encoding.value_or(profileEncoding.value_or(EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
+    TQueryPlaylistJob job(dm, settings, reporter);
+    TCatalogueWatch watch(dm.CATinformation.DBname);
+    const bool started = job.Write(jobs);
     if (!o.Query.Watch)
         return started ? kExitOk : kExitCannotStart;
-    printErr(QStringLiteral("Watching %1; the playlists are written again when it changes.").arg(catalogue));
+    printErr(QStringLiteral("Watching %1; the playlists are written again when it changes.").arg(watch.Path()));
     while (true) {
         QThread::msleep(ulong(o.Query.WatchInterval));
-        const FileStamp now = stampOf(catalogue);
-        if (now == stamp)
+        if (!watch.Poll())
             continue;
-        stamp = settledStamp(catalogue, o.Query.WatchInterval, now);
-        if (!stamp.exists)
-            continue;  // gone: written again once it is back
         printErr(QStringLiteral("The catalogue changed; writing the query playlists."));
-        writeAll();
+        job.Write(jobs);
     }
 }
