@@ -1,5 +1,7 @@
 #include "app/uFrmMain.h"
 
+#include "app/uFrmQuery.h"
+
 #include "app/TResultGrid.h"
 #include "app/Session.h"
 #include "app/SingleInstance.h"
@@ -87,6 +89,10 @@ QRadioButton* addRadio(QWidget* parent, const QString& name, const QString& capt
 }
 
 }  // namespace
+
+// Query playlists beside the six actions: the "Query…" window, and saved
+// query playlists written again when the catalogue changes.
+void addQueryEntry(TFrmMain& w, QWidget* panel, bool& running);
 
 // ---------------------------------------------------------------- progress list
 
@@ -239,6 +245,7 @@ void TFrmMain::buildActionPanel(QWidget* client) {
         "QPushButton { font-weight: bold; font-size: 13px; background-color: #99CCFF; border: 1px solid #6699CC;"
         " border-radius: 4px; } QPushButton:hover { background-color: #FF00FF; }"
         " QPushButton:disabled { background-color: #D0D0D0; color: #808080; }"));
+    addQueryEntry(*this, paAction, running_);
 }
 
 void TFrmMain::buildOptionsPanel(QWidget* client) {
@@ -650,6 +657,43 @@ public:
 private:
     TFrmMain& w_;
 };
+
+// Work that reports rows in the result list, as a run does; false while a run goes on.
+bool runQueryWork(TFrmMain& w, bool& running, const std::function<void(TRunReporter&)>& work) {
+    if (running || !DM || !DM->CATdatabase)
+        return false;
+    running = true;
+    w.DisableButtons();
+    TWindowRunReporter reporter(w);
+    work(reporter);
+    running = false;
+    w.SizeWindowToResults();
+    w.EnableButtons();
+    return true;
+}
+
+void addQueryEntry(TFrmMain& w, QWidget* panel, bool& running) {
+    const TWindowRun run = [&w, &running](const std::function<void(TRunReporter&)>& work) {
+        return runQueryWork(w, running, work);
+    };
+    auto* button = new QToolButton(panel);
+    button->setObjectName(QStringLiteral("btnQuery"));
+    button->setText(QStringLiteral("Query\u2026"));
+    button->setToolTip(QStringLiteral("Playlists of the tracks a query finds, and saved queries."));
+    button->setAutoRaise(true);
+    button->setGeometry(panel->width() - 58, 1, 56, 18);
+    QObject::connect(button, &QToolButton::clicked, &w, [&w, &running, run] {
+        if (running || !DM || !DM->CATdatabase)
+            return;
+        TQueryEditor editor(*DM);
+        TFrmQuery form(editor, run, &w);
+        form.BareNames = w.radRelativePath->isChecked();
+        form.Encoding = w.OutputEncoding;
+        form.exec();
+    });
+    new TQueryFreshness([] { return DM; }, run, [&w] { return w.radRelativePath->isChecked(); },
+                        [&w] { return w.OutputEncoding; }, &w);
+}
 
 void TFrmMain::btnStartClick() {
     if (running_ || !DM->CATdatabase)
