@@ -28,6 +28,7 @@ TQueryEditor::Count TQueryEditor::CountFor(const QString& queryText) {
     QString error;
     try {
         dm_.CATdatabase->ForgetTablesIfChanged();
+        ReadQueryTables(*dm_.CATdatabase);
         c.tracks = CountQueryTracks(*dm_.CATdatabase, queryText, error);
     } catch (const std::exception& e) {
         c.text = QStringLiteral("The catalogue cannot be read: ") + QString::fromUtf8(e.what());

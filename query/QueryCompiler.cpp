@@ -56,29 +56,50 @@ private:
     QString comparison(const Node& n) {
         if (n.field->kind == FieldKind::People)
             return people(n);
+        if (n.field->lookup)
+            return lookedUp(n);
         const QString v = QLatin1String(n.field->expression);
-        const bool text = n.field->kind == FieldKind::Text;
-        const QString present = text ? QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(v)
-                                     : QStringLiteral("(%1 IS NOT NULL)").arg(v);
+        const QString present = presence(v, n.field->kind);
         if (asksEmpty(n))
             return n.op == Op::Equal ? QStringLiteral("(NOT ") + present + QLatin1Char(')') : present;
         return QStringLiteral("(") + present + QStringLiteral(" AND ") + test(v, n) + QLatin1Char(')');
     }
 
+    static QString presence(const QString& v, FieldKind kind) {
+        return kind == FieldKind::Number || kind == FieldKind::YesNo ? QStringLiteral("(%1 IS NOT NULL)").arg(v)
+                                                                     : QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(v);
+    }
+
+    // The IDs whose text passes are found once for the whole statement, not
+    // looked up again for every track.
+    QString lookedUp(const Node& n) {
+        const Lookup& l = *n.field->lookup;
+        const QString v = QStringLiteral("QueryLookup.") + QLatin1String(l.value);
+        QString ids = QStringLiteral("SELECT QueryLookup.%1 FROM %2 AS QueryLookup WHERE ")
+                          .arg(QLatin1String(l.key), QLatin1String(l.table)) +
+                      presence(v, FieldKind::Text);
+        if (!asksEmpty(n))
+            ids += QStringLiteral(" AND ") + test(v, n);
+        // A track or album without the ID has no value: COALESCE keeps that from being unknown.
+        const QString holds = QStringLiteral("COALESCE(%1 IN (%2), 0)").arg(QLatin1String(l.id), ids);
+        return asksEmpty(n) && n.op == Op::Equal ? QStringLiteral("(NOT ") + holds + QLatin1Char(')') : holds;
+    }
+
     // Whether the linked people hold a name that passes (or, asked whether
-    // the field is empty, whether they hold any name).
+    // the field is empty, whether they hold any name). The people who pass
+    // are found once, then the tracks or albums they are linked to.
     QString people(const Node& n) {
         const QString name = QStringLiteral("QueryPerson.Name");
-        QString sql = QStringLiteral("EXISTS (SELECT 1 FROM %1 AS QueryLink INNER JOIN ArtistPerson AS QueryPerson ON "
-                                     "QueryLink.ArtistPersonID = QueryPerson.ArtistPersonID WHERE QueryLink.%2 = %3")
-                          .arg(QLatin1String(n.field->link), QLatin1String(n.field->linkKey),
-                               QLatin1String(n.field->expression));
+        QString persons = QStringLiteral("SELECT QueryPerson.ArtistPersonID FROM ArtistPerson AS QueryPerson WHERE ") +
+                          presence(name, FieldKind::Text);
+        if (!asksEmpty(n))
+            persons += QStringLiteral(" AND ") + test(name, n);
+        QString owners = QStringLiteral("SELECT QueryLink.%1 FROM %2 AS QueryLink WHERE QueryLink.ArtistPersonID IN (%3)")
+                             .arg(QLatin1String(n.field->linkKey), QLatin1String(n.field->link), persons);
         if (n.field->roles)
-            sql += QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(n.field->roles);
-        sql += QStringLiteral(" AND %1 IS NOT NULL AND %1 <> ''").arg(name);
-        if (asksEmpty(n))
-            return (n.op == Op::Equal ? QStringLiteral("(NOT ") : QStringLiteral("(")) + sql + QStringLiteral("))");
-        return sql + QStringLiteral(" AND ") + test(name, n) + QLatin1Char(')');
+            owners += QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(n.field->roles);
+        const QString holds = QStringLiteral("(%1 IN (%2))").arg(QLatin1String(n.field->expression), owners);
+        return asksEmpty(n) && n.op == Op::Equal ? QStringLiteral("(NOT ") + holds + QLatin1Char(')') : holds;
     }
 
     // The comparison of a value that is there.
@@ -174,6 +195,17 @@ Statement CountStatement(const Node& query) {
     s.sql = QStringLiteral("SELECT Count(*) AS [Count]") + kFrom + QStringLiteral(" WHERE ") + c.condition(query);
     s.parameters = c.parameters;
     return s;
+}
+
+Statement EveryFieldStatement() {
+    Node any;
+    any.kind = Node::Kind::Or;
+    for (const Field& f : Fields()) {
+        auto empty = std::make_unique<Node>();
+        empty->field = &f;
+        any.children.push_back(std::move(empty));  // field = "": compares nothing the query holds
+    }
+    return TracksStatement(any);
 }
 
 }  // namespace query

@@ -10,6 +10,10 @@ namespace {
     "(CASE WHEN " column " GLOB '[0-9][0-9][0-9][0-9]*' THEN CAST(substr(" column ", 1, 4) AS INTEGER) END)"
 #define GENRE_OF(column) "(SELECT QueryGenre.Genre FROM Genre AS QueryGenre WHERE QueryGenre.GenreID = " column ")"
 
+const Lookup kAlbumGenre{"Genre", "GenreID", "Genre", "Album.PrimaryGenreID"};
+const Lookup kTrackGenre{"Genre", "GenreID", "Genre", "Track.PrimaryGenreID"};
+const Lookup kAlbumLabel{"Label", "LabelID", "Label", "Album.LabelID"};
+
 }  // namespace
 
 const std::vector<Field>& Fields() {
@@ -17,9 +21,10 @@ const std::vector<Field>& Fields() {
     static const std::vector<Field> fields = {
         {"album.title", K::Text, "Album.Title"},
         {"album.artist", K::People, "Album.AlbumID", true, "ArtistAlbumLink", "AlbumID"},
-        {"album.genre", K::Text, GENRE_OF("Album.PrimaryGenreID"), true},
+        {"album.genre", K::Text, GENRE_OF("Album.PrimaryGenreID"), true, nullptr, nullptr, nullptr, &kAlbumGenre},
         {"album.label", K::Text,
-         "(SELECT QueryLabel.Label FROM Label AS QueryLabel WHERE QueryLabel.LabelID = Album.LabelID)", true},
+         "(SELECT QueryLabel.Label FROM Label AS QueryLabel WHERE QueryLabel.LabelID = Album.LabelID)", true, nullptr,
+         nullptr, nullptr, &kAlbumLabel},
         {"album.year", K::Number, YEAR_OF("Album.Released"), true},
         {"album.decade", K::Number, "(" YEAR_OF("Album.Released") " / 10 * 10)", true},
         {"album.compilation", K::YesNo, "Album.Compilation"},
@@ -30,7 +35,7 @@ const std::vector<Field>& Fields() {
         // The roles the program reads as composers and conductors.
         {"track.composer", K::People, "Track.TrackID", false, "AuthorTrackLink", "TrackID", "(2, 8)"},
         {"track.conductor", K::People, "Track.TrackID", false, "ArrangerTrackLink", "TrackID", "(2)"},
-        {"track.genre", K::Text, GENRE_OF("Track.PrimaryGenreID"), true},
+        {"track.genre", K::Text, GENRE_OF("Track.PrimaryGenreID"), true, nullptr, nullptr, nullptr, &kTrackGenre},
         {"track.year", K::Number, YEAR_OF("Track.Released")},
         // The catalogue keeps 0 for a track whose tempo nobody entered.
         {"track.bpm", K::Number, "NULLIF(Track.BPM, 0)"},

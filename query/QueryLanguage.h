@@ -34,6 +34,15 @@ namespace query {
 // What a field holds, which decides the comparisons it takes.
 enum class FieldKind { Text, Number, YesNo, People };
 
+// A text found through an ID: the table, its key and value columns, and the
+// column of Track or Album that holds the ID.
+struct Lookup {
+    const char* table;
+    const char* key;
+    const char* value;
+    const char* id;
+};
+
 struct Field {
     const char* name;  // as the query names it, lower case
     FieldKind kind;
@@ -46,6 +55,7 @@ struct Field {
     const char* link = nullptr;
     const char* linkKey = nullptr;
     const char* roles = nullptr;
+    const Lookup* lookup = nullptr;  // a text found through an ID (genres, labels)
 };
 
 // Every field a query may name, in the order the help lists them.
@@ -122,5 +132,9 @@ struct Statement {
 Statement TracksStatement(const Node& query, const QList<OrderKey>& order = {}, const Field* group = nullptr);
 // The number of matching tracks: one row, column Count.
 Statement CountStatement(const Node& query);
+// A statement that reads every column any query reads, so that they can all
+// be read at once before the first count: a table read again for a column it
+// lacks is read whole, and every count then walks its larger rows.
+Statement EveryFieldStatement();
 
 }  // namespace query

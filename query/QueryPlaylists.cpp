@@ -71,6 +71,12 @@ QList<TQueryTrack> ReadQueryTracks(DAODatabase& db, const query::Statement& stat
     return tracks;
 }
 
+void ReadQueryTables(DAODatabase& db) {
+    const query::Statement every = query::EveryFieldStatement();
+    if (!db.HoldsTablesFor({every.sql}))
+        db.LoadTablesFor({every.sql});
+}
+
 int CountQueryTracks(DAODatabase& db, const QString& queryText, QString& error) {
     const query::ParseResult parsed = query::Parse(queryText);
     if (!parsed.ok()) {

@@ -37,6 +37,8 @@ struct TQueryTrack {
 // Statement text of a query with its values as parameters, run on the catalogue.
 // Throws DAOException when the engine cannot run it.
 QList<TQueryTrack> ReadQueryTracks(DAODatabase& db, const query::Statement& statement);
+// Reads every column queries read, each table once (see EveryFieldStatement).
+void ReadQueryTables(DAODatabase& db);
 // The number of tracks the query finds; -1 with `error` when the query is wrong.
 int CountQueryTracks(DAODatabase& db, const QString& queryText, QString& error);
 

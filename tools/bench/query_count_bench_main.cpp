@@ -1,5 +1,5 @@
-// Measures the query window's count as the user types: the first count (which
-// reads the tables it needs) and then one count per keystroke of each query,
+// Measures the query window's count as the user types: the first read of the
+// columns queries read, the first count and then one count per keystroke of each query,
 // on the catalogue given.
 //
 //   zem-bench-querycount CATALOGUE
@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     }
     DAOLocalEngine engine;
     const auto db = engine.OpenDatabase(QString::fromLocal8Bit(argv[1]));
+    const auto read = Clock::now();
+    ReadQueryTables(*db);
+    std::printf("first read of the columns queries read: %.1f ms\n", msSince(read));
     for (const char* text : kQueries) {
         const QString query = QString::fromUtf8(text);
         QString error;
@@ -49,8 +52,11 @@ int main(int argc, char** argv) {
         int counted = 0;
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const auto start = Clock::now();
-            counted += CountQueryTracks(*db, query.left(n), error) >= 0;
+            const int count = CountQueryTracks(*db, query.left(n), error);
             times.push_back(msSince(start));
+            counted += count >= 0;
+            if (count >= 0 && qEnvironmentVariableIsSet("ZEM_BENCH_VERBOSE"))
+                std::printf("  %8.1f ms  %7d  %s\n", times.back(), count, qPrintable(query.left(n)));
         }
         std::sort(times.begin(), times.end());
         std::printf("%-75s %7d tracks  first %8.1f ms  keystrokes %3zu (%d counted)  median %6.1f ms  max %6.1f ms\n",
