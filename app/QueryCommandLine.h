@@ -17,7 +17,9 @@ struct TQueryCommandLine {
     bool Watch = false;
     // Polls of the catalogue file while watching, in milliseconds.
     int WatchInterval = 1000;
-    bool Given() const { return !Query.isEmpty() || !Save.isEmpty() || !Saved.isEmpty() || Watch; }
+    bool Given() const {
+        return !Query.isEmpty() || !Save.isEmpty() || !Saved.isEmpty() || Watch || !Order.isEmpty() || !GroupBy.isEmpty();
+    }
     // Whether the run only handles the stored queries and needs no catalogue.
     bool SettingsOnly() const { return !Save.isEmpty() || Saved.compare(QLatin1String("list"), Qt::CaseInsensitive) == 0; }
 };
