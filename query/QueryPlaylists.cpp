@@ -145,10 +145,12 @@ TQueryPlaylistResult TQueryPlaylistRun::Run(const TQueryPlaylistRequest& request
     }
     result.started = true;
     reporter_.WriteToLog(kLog, QStringLiteral("%1 tracks match %2").arg(tracks.size()).arg(request.Query));
+    if (tracks.isEmpty())
+        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("No track matches"), request.Query);
     QSet<QString> taken;  // file names in the folder, in lower case
+    const TPlaylistChoices choices = choicesFor(request);
     for (const Group& g : groupTracks(tracks, group != nullptr)) {
         QString name = group ? GroupPlaylistName(request.Name, *group, g.value) : request.Name;
-        const TPlaylistChoices choices = choicesFor(request);
         // Values that differ only where a file name cannot (a "/", the case)
         // still get playlists of their own.
         const auto fileOf = [&](const QString& n) {
