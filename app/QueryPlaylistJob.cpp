@@ -15,6 +15,8 @@ TQueryPlaylistJob::TQueryPlaylistJob(TDM& dm, const TQueryJobSettings& s, TRunRe
     request_.HostPaths = paths.hostPaths || s.HostPaths;
     request_.Encoding = s.Encoding;
     request_.Playlist = s.Playlist;
+    if (!reporter.Log)
+        reporter.Log = [&dm](const QString& proName, const QString& text) { dm.WriteToLog(proName, text); };
     run_ = std::make_unique<TQueryPlaylistRun>(*dm.CATdatabase, folders, reporter);
 }
 

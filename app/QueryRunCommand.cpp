@@ -93,7 +93,7 @@ int RunQueryPlaylists(TDM& dm, const TCommandLineOptions& o, TRunReporter& repor
     settings.MapRules = o.Map;
     settings.NoWineDrives = o.NoWineDrives;
     settings.HostPaths = o.HostPaths;
-    settings.BareNames = o.Relative;
+    settings.BareNames = o.BareNames;
     settings.Encoding =
         o.Encoding.value_or(profileEncoding.value_or(EncodingForIndex(StoredEncodingIndex(*dm.ProgramIni))));
     TQueryPlaylistJob job(dm, settings, reporter);

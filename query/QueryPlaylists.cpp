@@ -29,19 +29,12 @@ QList<DAOValue> engineValues(const QList<QVariant>& parameters) {
 // A query playlist is the query's answer: an existing file is replaced, never appended to.
 class TReplacingReporter : public TRunReporter {
 public:
-    explicit TReplacingReporter(TRunReporter& to) : to_(to) {}
-    void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& file) override {
-        to_.AddResultRow(kind, action, result, file);
-    }
-    void UpdateProgress(int albums, int playlists, int files) override { to_.UpdateProgress(albums, playlists, files); }
-    void SetStatus(const QString& caption) override { to_.SetStatus(caption); }
-    void SetProgress(int value, int maximum) override { to_.SetProgress(value, maximum); }
-    void SetProgressValue(int value) override { to_.SetProgressValue(value); }
-    void FitResultColumns() override { to_.FitResultColumns(); }
+    explicit TReplacingReporter(TRunReporter& to) : to_(to) { Log = to.Log; }
+    void ShowRow(const TResultRow& row) override { to_.ShowRow(row); }
+    void ShowProgress(const TRunProgress& progress) override { to_.ShowProgress(progress); }
     bool AskAppend(const QString&) override { return false; }
     void ShowRunError(const QString& text1, const QString& text2) override { to_.ShowRunError(text1, text2); }
     bool StopRequested() const override { return to_.StopRequested(); }
-    void WriteToLog(const QString& proName, const QString& text) override { to_.WriteToLog(proName, text); }
 
 private:
     TRunReporter& to_;
@@ -146,7 +139,7 @@ TQueryPlaylistResult TQueryPlaylistRun::Run(const TQueryPlaylistRequest& request
     result.started = true;
     reporter_.WriteToLog(kLog, QStringLiteral("%1 tracks match %2").arg(tracks.size()).arg(request.Query));
     if (tracks.isEmpty())
-        reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"), QStringLiteral("No track matches"), request.Query);
+        reporter_.AddResultRow(rkNotice, QStringLiteral("Query"), QStringLiteral("No track matches"), request.Query);
     QSet<QString> taken;  // file names in the folder, in lower case
     const TPlaylistChoices choices = choicesFor(request);
     for (const Group& g : groupTracks(tracks, group != nullptr)) {
@@ -229,9 +222,8 @@ void TQueryPlaylistRun::writePlaylist(const TQueryPlaylistRequest& r, const QStr
             ++result.unchanged;
             output.ReleaseTrackList();
             output.ReportCopyFailures();
-            reporter_.AddResultRow(rkNotice, QStringLiteral("m3u-file"),
-                                   QString::number(output.TracksAdded) + QStringLiteral(" tracks, unchanged:"),
-                                   output.M3UFileName);
+            reporter_.AddPlaylistFileRow(rkNotice, QString::number(output.TracksAdded) + QStringLiteral(" tracks, unchanged:"),
+                                         output.M3UFileName);
             return;
         }
         if (output.SavePlaylistFile()) {

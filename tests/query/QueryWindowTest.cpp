@@ -29,18 +29,13 @@ namespace {
 
 class RecordingReporter : public TRunReporter {
 public:
-    void AddResultRow(TResultKind kind, const QString&, const QString& result, const QString& file) override {
-        rows << QString("%1 %2 %3").arg(int(kind)).arg(result, file);
+    void ShowRow(const TResultRow& row) override {
+        rows << QString("%1 %2 %3").arg(int(row.Kind)).arg(row.Result, row.Place);
     }
-    void UpdateProgress(int, int, int) override {}
-    void SetStatus(const QString&) override {}
-    void SetProgress(int, int) override {}
-    void SetProgressValue(int) override {}
-    void FitResultColumns() override {}
-    bool AskAppend(const QString&) override { return true; }
+    void ShowProgress(const TRunProgress&) override {}
+    bool AskAppend(const QString&) override { return true; }  // a query playlist is replaced all the same
     void ShowRunError(const QString& a, const QString& b) override { rows << a + " " + b; }
     bool StopRequested() const override { return false; }
-    void WriteToLog(const QString&, const QString&) override {}
     QStringList rows;
 };
 
