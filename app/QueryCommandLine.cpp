@@ -59,6 +59,7 @@ QString QueryOptionsHelp() {
                "  --saved NAME|all|list  write a saved query's playlists, or every one's; list prints them\n"
                "  --watch                after writing, keep watching the catalogue file and write the\n"
                "                         playlists again whenever it changes (stop with Ctrl+C)\n"
+               "  --watch-interval MS    how often --watch looks at the file; default 1000\n"
                "  Queries compare fields with = != < <= > >= ~ (contains, any case) ^= (starts with),\n"
                "  take ranges (track.length 180..240), and, or, not, parentheses, text in double quotes,\n"
                "  numbers, yes and no. Fields: ") +
