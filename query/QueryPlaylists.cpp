@@ -40,13 +40,14 @@ private:
     TRunReporter& to_;
 };
 
-// Numbers by value, texts by the user's collation.
+// Numbers by value, texts in any case (the same order wherever it runs).
 bool groupBefore(const QString& a, const QString& b) {
     bool aNumber = false, bNumber = false;
     const double x = a.toDouble(&aNumber), y = b.toDouble(&bNumber);
     if (aNumber && bNumber)
         return x < y;
-    return QString::localeAwareCompare(a, b) < 0;
+    const int anyCase = a.compare(b, Qt::CaseInsensitive);
+    return anyCase != 0 ? anyCase < 0 : a < b;
 }
 
 }  // namespace
