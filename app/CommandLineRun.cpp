@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <cassert>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -141,7 +142,7 @@ QString CommandLineHelp() {
         "                         e.g. --map 'D:\\Music\\=/srv/music'; repeatable, before the stored rules\n"
         "  --no-wine-drives       do not take the Wine prefix's drive letters as rules\n"
         "  --host-paths           absolute lines keep the host's paths instead of the local files\n") +
-            PlaylistOptionsHelp() + QueryOptionsHelp() + QStringLiteral(
+            PlaylistOptionsHelp() + QueryOptionsHelp() + SyncOptionsHelp() + QStringLiteral(
         "  --counts-only          print the six counts the window shows at start (one line each:\n"
         "                         action, tab, count) and write nothing; no --action needed\n"
         "  --help                 this text\n"
@@ -267,6 +268,8 @@ QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
                    : QString();
     if (!given.Action)
         return QStringLiteral("--action is required");
+    if (o.Sync.Given())
+        return CheckSyncCombination(o.Sync, given.Folder || given.AlbumFolders || o.Append || o.Overwrite);
     if (o.Append && o.Overwrite)
         return QStringLiteral("--append and --overwrite exclude each other");
     const bool playlists = IsPlaylistAction(o.Action);
@@ -288,7 +291,7 @@ QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
 QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, bool& helpAsked) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(runOptions() + PlaylistCommandLineOptions() + QueryCommandLineOptions());
+    parser.addOptions(runOptions() + PlaylistCommandLineOptions() + QueryCommandLineOptions() + SyncCommandLineOptions());
     // An unknown option or a missing value is said below in the option's own
     // words, so the parser's own verdict is not needed.
     (void)parser.parse(QStringList{QStringLiteral("zemlisto-run")} + arguments);
@@ -313,7 +316,8 @@ QString ParseCommandLine(const QStringList& arguments, TCommandLineOptions& o, b
         const QString arg = QLatin1String("--") + name;
         QString error;
         const bool known = takeRunOption(arg, value, o, given, error) || TakePlaylistOption(arg, value, o.Playlist, error) ||
-                           TakeQueryOption(arg, value, o.Query, error);
+                           TakeQueryOption(arg, value, o.Query, error) ||
+                           TakeSyncOption(arg, value, o.Sync, error);
         assert(known);  // the parser knows only the options taken here
         (void)known;
         if (!error.isEmpty())
@@ -357,10 +361,53 @@ QString selectionProblem(TAction action, const THostSelection& selection, const 
     return QStringLiteral("None of the selected ") + items + QStringLiteral(" is in the catalogue.");
 }
 
+// SIGTERM and SIGINT stop a sync between two files; the files it wrote and
+// its record stay true, and the next sync carries on.
+volatile std::sig_atomic_t syncStopSignal = 0;
+
+class TSyncConsoleReporter : public TConsoleReporter {
+public:
+    using TConsoleReporter::TConsoleReporter;
+    bool StopRequested() const override { return syncStopSignal != 0; }
+};
+
+int runSync(TDM& dm, const TCommandLineOptions& o) {
+    TSyncRequest request;
+    TTargetProfile profile;
+    const QString profileName = o.Playlist.Profile.isEmpty() ? kDefaultSyncProfile : o.Playlist.Profile;
+    if (!FindProfile(*dm.ProgramIni, profileName, profile))
+        return cannotStart(QStringLiteral("No profile named ") + profileName, QStringLiteral("Nothing was changed."));
+    request.Options.Target = QDir(o.Sync.Target).absolutePath();
+    ApplyProfileToSync(profile, request.Options);
+    if (o.Sync.Template)
+        request.Options.NameTemplate = *o.Sync.Template;
+    if (o.Sync.PathLimit > 0)
+        request.Options.Names.MaxPathChars = o.Sync.PathLimit;
+    request.Options.OnePlaylistName = o.Name;
+    request.DryRun = o.Sync.DryRun;
+    TRunChoices choices;
+    choices.Request.Action = o.Action;
+    choices.MapRules = o.Map;
+    choices.NoWineDrives = o.NoWineDrives;
+    TSyncConsoleReporter reporter(o);
+    syncStopSignal = 0;
+    const auto stop = [](int) { syncStopSignal = 1; };
+    const auto oldTerm = std::signal(SIGTERM, stop);
+    const auto oldInt = std::signal(SIGINT, stop);
+    const TSyncOutcome outcome = dm.Session.Sync(choices, request, reporter);
+    std::signal(SIGTERM, oldTerm);
+    std::signal(SIGINT, oldInt);
+    if (!outcome.Started)
+        return kExitCannotStart;
+    return reporter.errorRows() || !outcome.Finished ? kExitErrorRows : kExitOk;
+}
+
 int runJob(TDM& dm, const TCommandLineOptions& o) {
     const QString problem = selectionProblem(o.Action, dm.Session.Selection(), dm.Session.Counts());
     if (!problem.isEmpty())
         return cannotStart(problem, QStringLiteral("Nothing was processed."));
+    if (!o.Sync.Target.isEmpty())
+        return runSync(dm, o);
     TRunChoices choices;
     TRunRequest& request = choices.Request;
     request.Action = o.Action;

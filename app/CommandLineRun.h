@@ -5,6 +5,7 @@
 #include "platform/PathMap.h"
 #include "app/PlaylistOptions.h"
 #include "app/QueryCommandLine.h"
+#include "app/SyncOptions.h"
 #include "playlist/Selection.h"
 #include "playlist/TextEncodings.h"
 
@@ -29,6 +30,7 @@ struct TCommandLineOptions {
     bool HostPaths = false;  // absolute lines keep the host's form
     TPlaylistOptionValues Playlist;  // format, path form, profile, ...
     TQueryCommandLine Query;         // query playlists instead of an action
+    TSyncOptionValues Sync;          // --sync DIR and its options
 };
 
 // Parses the arguments (without the program name). Returns "" and fills

@@ -52,19 +52,39 @@ TRunOutcome TSession::Run(const TRunChoices& choices, TRunReporter& events) {
     TRunRequest request = choices.Request;
     request.SelectionList = selection_.SelectionList;
     request.TotalToProcess = counts_[request.Action];
-    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm_.ProgramIni);
-    paths.wineDrives = paths.wineDrives && !choices.NoWineDrives;
-    request.HostPaths = paths.hostPaths || choices.Request.HostPaths;
+    bool hostPaths = false;
+    const TCatalogueFolders folders = runFolders(choices, hostPaths);
+    request.HostPaths = hostPaths || choices.Request.HostPaths;
     // Without a host, the catalogue's playlists are read from its file as
     // the host would export them.
     request.PlaylistsFromFile =
         WithoutHost() && IsPlaylistAction(request.Action) ? dm_.CATinformation.DBname : QString();
-    const TCatalogueFolders folders{dm_.CATinformation.AudioFolder, dm_.CATinformation.ImageFolder,
-                                    dm_.APPinformation.TempDir, platform::MakePathMap(choices.MapRules, paths)};
     events.Log = [this](const QString& proName, const QString& text) { dm_.WriteToLog(proName, text); };
     TProcessingRun run(*dm_.CATdatabase, dm_.CATserver.get(), folders, events);
     TRunOutcome outcome;
     outcome.finished = run.Run(request);
     outcome.nothingRead = run.NothingRead;
     return outcome;
+}
+
+TCatalogueFolders TSession::runFolders(const TRunChoices& choices, bool& hostPaths) const {
+    platform::PathMapSettings paths = platform::ReadPathMapSettings(*dm_.ProgramIni);
+    paths.wineDrives = paths.wineDrives && !choices.NoWineDrives;
+    hostPaths = paths.hostPaths;
+    return {dm_.CATinformation.AudioFolder, dm_.CATinformation.ImageFolder, dm_.APPinformation.TempDir,
+            platform::MakePathMap(choices.MapRules, paths)};
+}
+
+// The catalogue's playlists are read from its file, with a host or without:
+// the host's export of a playlist is the file's entries.
+TSyncOutcome TSession::Sync(const TRunChoices& choices, TSyncRequest request, TRunReporter& events) {
+    assert(dm_.CATdatabase && "a sync needs the open catalogue");
+    request.Selection.Action = choices.Request.Action;
+    request.Selection.SelectionList = selection_.SelectionList;
+    request.Selection.Catalogue = dm_.CATinformation.DBname;
+    bool hostPaths = false;
+    const TCatalogueFolders folders = runFolders(choices, hostPaths);
+    events.Log = [this](const QString& proName, const QString& text) { dm_.WriteToLog(proName, text); };
+    dm_.CATdatabase->ForgetTablesIfChanged();
+    return RunDeviceSync(*dm_.CATdatabase, folders, request, events);
 }

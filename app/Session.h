@@ -13,6 +13,7 @@
 #include "platform/PathMap.h"
 #include "playlist/ProcessingRun.h"
 #include "playlist/Selection.h"
+#include "sync/DeviceSync.h"
 
 #include <QList>
 #include <QString>
@@ -63,9 +64,13 @@ public:
 
     // Runs the choices on the open catalogue, reporting through `events`.
     TRunOutcome Run(const TRunChoices& choices, TRunReporter& events);
+    // Syncs the action of `choices` onto a device instead (its playlist
+    // output choices unused); the selection and the catalogue are the session's.
+    TSyncOutcome Sync(const TRunChoices& choices, TSyncRequest request, TRunReporter& events);
 
 private:
     bool connectToHost(const TStartChoices& choices, const QString& proName);
+    TCatalogueFolders runFolders(const TRunChoices& choices, bool& hostPaths) const;
 
     TDM& dm_;
     QString database_;       // the file given without a host

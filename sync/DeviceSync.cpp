@@ -1,0 +1,95 @@
+#include "sync/DeviceSync.h"
+
+#include <QDir>
+
+const QString kDefaultSyncProfile = QStringLiteral("Phone");
+
+namespace {
+// Car stereos and Rockbox builds often refuse longer paths than this.
+constexpr int kStickPathChars = 128;
+const QString kAction = QStringLiteral("sync");
+
+QString stepName(TSyncStep step) {
+    switch (step) {
+    case TSyncStep::Copy: return QStringLiteral("Copy");
+    case TSyncStep::Replace: return QStringLiteral("Replace");
+    case TSyncStep::Keep: return QStringLiteral("Keep");
+    case TSyncStep::Found: return QStringLiteral("Found there");
+    case TSyncStep::Remove: return QStringLiteral("Remove");
+    }
+    return QString();
+}
+
+}  // namespace
+
+void ApplyProfileToSync(const TTargetProfile& profile, TSyncOptions& options) {
+    options.Format = profile.Choices.Format;
+    options.Encoding = profile.Encoding.value_or(TOutputEncoding::Utf8);
+    options.ByteOrderMark = profile.Choices.ByteOrderMark && options.Format == TPlaylistFormat::M3u;
+    options.LineEnd = profile.Choices.LineEnd;
+    options.Names.AsciiFold = profile.Choices.AsciiFold;
+    if (profile.Choices.PathStyle == TPathStyle::BareNames && profile.Choices.WindowsSafeNames)
+        options.Names.MaxPathChars = std::min(options.Names.MaxPathChars, kStickPathChars);
+}
+
+void ReportSyncPlan(const TSyncPlan& plan, const TSyncOptions& options, bool eachFile, TRunReporter& reporter) {
+    const QDir top(options.Target);
+    if (eachFile) {
+        for (const QList<TSyncFile>* files : {&plan.Files, &plan.Playlists})
+            for (const TSyncFile& f : *files)
+                if (f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace || f.Step == TSyncStep::Remove)
+                    reporter.AddResultRow(rkDefault, kAction, stepName(f.Step), top.filePath(f.Path));
+    }
+    for (const QString& path : plan.LeftChanged)
+        reporter.AddResultRow(rkNotice, kAction, QStringLiteral("Left as it is: changed on the device since the last sync"),
+                              top.filePath(path));
+    for (const QString& path : plan.InTheWay)
+        reporter.AddResultRow(rkNotice, kAction, QStringLiteral("Left as it is: a file that the sync did not write has this name"),
+                              top.filePath(path));
+    reporter.AddResultRow(rkNotice, kAction, plan.Summary(), options.Target);
+    reporter.AddResultRow(plan.Fits() ? rkNotice : rkError, kAction,
+                          plan.Fits() ? plan.SpaceMessage()
+                                      : QStringLiteral("Not enough space on the device: ") + plan.SpaceMessage(),
+                          options.Target);
+}
+
+TSyncOutcome RunDeviceSync(DAODatabase& db, const TCatalogueFolders& folders, const TSyncRequest& request,
+                           TRunReporter& reporter) {
+    TSyncOutcome outcome;
+    const TSyncOptions& options = request.Options;
+    QList<TSyncGroup> groups;
+    reporter.SetStatus(QStringLiteral("Reading the catalogue"));
+    if (!ReadSyncGroups(db, folders, request.Selection, reporter, groups))
+        return outcome;
+    TSyncManifest manifest;
+    QString error;
+    if (!manifest.Load(options.Target, error)) {
+        reporter.ShowRunError(QStringLiteral("Error: ") + error, QStringLiteral("The sync was not started; nothing was changed."));
+        return outcome;
+    }
+    outcome.Plan = MakeSyncPlan(groups, manifest, options);
+    outcome.Started = true;
+    ReportSyncPlan(outcome.Plan, options, request.DryRun, reporter);
+    if (request.DryRun) {
+        outcome.Finished = true;
+        return outcome;
+    }
+    if (!outcome.Plan.Fits()) {
+        reporter.ShowRunError(QStringLiteral("Error: not enough space on the device. ") + outcome.Plan.SpaceMessage() + '.',
+                              QStringLiteral("The sync was not started; nothing was changed."));
+        return outcome;
+    }
+    TSyncExecutor executor(options, reporter);
+    outcome.Result = executor.Run(outcome.Plan);
+    const TSyncResult& r = outcome.Result;
+    outcome.Finished = !r.Stopped && !r.Aborted;
+    reporter.AddResultRow(r.Failed ? rkError : rkNotice, kAction,
+                          QStringLiteral("%1 files copied, %2 removed, %3 playlists written%4")
+                              .arg(r.Copied)
+                              .arg(r.Removed)
+                              .arg(r.PlaylistsWritten)
+                              .arg(r.Stopped ? QStringLiteral("; stopped") : r.Aborted ? QStringLiteral("; ended by an error")
+                                                                                      : QString()),
+                          options.Target);
+    return outcome;
+}

@@ -1,0 +1,290 @@
+#include "sync/SyncExecutor.h"
+
+#include "platform/PartFile.h"
+#include "platform/ReplaceFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A group of files is recorded as pending, written, then recorded as
+// written: few enough manifest writes for a large first sync, few enough
+// files to look at again after a kill.
+constexpr int kGroupFiles = 200;
+constexpr qint64 kGroupBytes = qint64(512) << 20;
+constexpr size_t kPieceBytes = size_t(4) << 20;
+
+QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// For tests that stop a sync half-way: a pause after each piece written.
+int pieceDelayUs() {
+    static const int delay = qEnvironmentVariableIntValue("ZEMLISTO_SYNC_PIECE_DELAY_US");
+    return delay;
+}
+
+int copyContents(int from, int to) {
+    for (;;) {
+        const ssize_t sent = ::sendfile(to, from, nullptr, kPieceBytes);
+        if (sent == 0)
+            return 0;
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS)
+                return errno;
+            break;  // no sendfile between these two: read and write
+        }
+        if (pieceDelayUs() > 0)
+            ::usleep(pieceDelayUs());
+    }
+    std::vector<char> buffer(kPieceBytes);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                return errno;
+            done += std::max<ssize_t>(put, 0);
+        }
+    }
+}
+
+}  // namespace
+
+bool EndsSync(int code) { return code == ENOSPC || code == EDQUOT || code == EIO || code == ENODEV || code == EROFS; }
+
+QString TSyncExecutor::full(const QString& path) const { return QDir(options_.Target).filePath(path); }
+
+void TSyncExecutor::failed(const QString& what, const QString& path, int code) {
+    ++result_.Failed;
+    reporter_.AddResultRow(rkError, QStringLiteral("sync"), what + QStringLiteral(": ") + errorText(code), path);
+    if (EndsSync(code))
+        result_.Aborted = true;
+}
+
+bool TSyncExecutor::saveManifest(TSyncManifest& manifest) {
+    QString error;
+    if (manifest.Save(options_.Target, error))
+        return true;
+    reporter_.AddResultRow(rkError, QStringLiteral("sync"), QStringLiteral("The sync record could not be written: ") + error,
+                           full(TSyncManifest::kFileName));
+    result_.Aborted = true;
+    return false;
+}
+
+void TSyncExecutor::showProgress() {
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - startMs_;
+    QString left;
+    if (bytesDone_ > 0 && elapsed > 1000) {
+        const qint64 seconds = (bytesTotal_ - bytesDone_) * elapsed / bytesDone_ / 1000;
+        left = QStringLiteral(", about %1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    reporter_.SetStatus(QStringLiteral("Syncing: %1 of %2 files, %3 of %4%5")
+                            .arg(filesDone_)
+                            .arg(filesTotal_)
+                            .arg(ByteCountText(bytesDone_), ByteCountText(bytesTotal_), left));
+    // In KiB, so that a large sync fits the bar's range.
+    reporter_.SetProgress(int(bytesDone_ / 1024), int(std::max<qint64>(bytesTotal_ / 1024, 1)));
+}
+
+void TSyncExecutor::removeEmptyFolders(const QString& path) {
+    QString folder = QFileInfo(path).path();
+    while (folder != QStringLiteral(".") && !folder.isEmpty()) {
+        if (!QDir(options_.Target).rmdir(folder))
+            return;  // not empty: something of the user's or still wanted
+        folder = QFileInfo(folder).path();
+    }
+}
+
+bool TSyncExecutor::removeOne(const TSyncFile& file, TSyncManifest& manifest) {
+    const QByteArray name = QFile::encodeName(full(file.Path));
+    struct stat st {};
+    // Looked at again just before: a file the user changed meanwhile stays.
+    if (::lstat(name.constData(), &st) == 0) {
+        const qint64 time = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+        if (!S_ISREG(st.st_mode) || !StillAsWritten(manifest.Files.value(file.Path), st.st_size, time)) {
+            reporter_.AddResultRow(rkNotice, QStringLiteral("sync"),
+                                   QStringLiteral("Left as it is: changed on the device since the last sync"), full(file.Path));
+            manifest.Files.remove(file.Path);
+            return false;
+        }
+        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+            failed(QStringLiteral("Not removed"), full(file.Path), errno);
+            return false;
+        }
+    }
+    manifest.Files.remove(file.Path);
+    removeEmptyFolders(file.Path);
+    return true;
+}
+
+void TSyncExecutor::removeFiles(TSyncPlan& plan, QList<TSyncFile>& files) {
+    for (const TSyncFile& file : files)
+        if (file.Step == TSyncStep::Remove && removeOne(file, plan.Manifest))
+            ++result_.Removed;
+}
+
+int TSyncExecutor::copyFile(const QString& source, const QString& target, bool replace) {
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (from < 0)
+        return errno;
+    platform::TPartFile part(QFile::encodeName(target), 0644, !replace);
+    int code = part.Fd() < 0 ? part.Error() : copyContents(from, part.Fd());
+    ::close(from);
+    // On the device before it has its name: a pulled stick keeps the old
+    // file or the new one, never a named file without its bytes.
+    if (code == 0 && ::fdatasync(part.Fd()) != 0)
+        code = errno;
+    return code == 0 ? part.Commit(replace) : code;
+}
+
+int TSyncExecutor::writeBytes(const QByteArray& bytes, const QString& target, bool replace) {
+    platform::TPartFile part(QFile::encodeName(target), 0644, !replace);
+    if (part.Fd() < 0)
+        return part.Error();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(part.Fd(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno != EINTR)
+            return errno;
+        done += std::max<ssize_t>(put, 0);
+    }
+    return ::fdatasync(part.Fd()) == 0 ? part.Commit(replace) : errno;
+}
+
+void TSyncExecutor::record(TSyncManifest& manifest, const TSyncFile& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(full(file.Path)).constData(), &st) != 0) {
+        manifest.Files.remove(file.Path);
+        return;
+    }
+    TSyncFileRecord& r = manifest.Files[file.Path];
+    r = TSyncFileRecord{file.Source, file.Source.isEmpty() ? -1 : file.SourceSize, file.SourceTime, QString(),
+                        qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000, false};
+}
+
+// A file not written: a new one was never there; a replaced one is the old
+// file, still the sync's, written again next time.
+void TSyncExecutor::keepAsItWas(TSyncManifest& manifest, const TSyncFile& file) {
+    if (file.Step != TSyncStep::Replace) {
+        manifest.Files.remove(file.Path);
+        return;
+    }
+    TSyncFileRecord& r = manifest.Files[file.Path];
+    r.Pending = false;
+    r.SourceSize = -1;
+}
+
+bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
+    QList<const TSyncFile*> group;
+    qint64 groupBytes = 0;
+    const auto writeGroup = [&]() {
+        // A replacement's entry keeps the old file's size and time, so the
+        // next sync can tell which of the two a kill left.
+        for (const TSyncFile* f : group) {
+            TSyncFileRecord& r = plan.Manifest.Files[f->Path];
+            const bool replacing = f->Step == TSyncStep::Replace;
+            r = {f->Source, f->SourceSize, f->SourceTime, QString(), replacing ? r.Size : -1, replacing ? r.Time : 0, true};
+        }
+        if (!saveManifest(plan.Manifest))
+            return false;
+        for (const TSyncFile* f : group) {
+            if (reporter_.StopRequested() || result_.Aborted) {
+                keepAsItWas(plan.Manifest, *f);
+                continue;
+            }
+            const QString target = full(f->Path);
+            QDir().mkpath(QFileInfo(target).path());
+            const int code = copyFile(f->Source, target, f->Step == TSyncStep::Replace);
+            if (code != 0)
+                failed(QStringLiteral("Not copied"), target, code);
+            else
+                ++result_.Copied;
+            if (code == 0)
+                record(plan.Manifest, *f);
+            else
+                keepAsItWas(plan.Manifest, *f);
+            bytesDone_ += f->SourceSize;
+            ++filesDone_;
+            showProgress();
+        }
+        group.clear();
+        groupBytes = 0;
+        return saveManifest(plan.Manifest);
+    };
+    for (const TSyncFile& f : plan.Files) {
+        if (f.Step != TSyncStep::Copy && f.Step != TSyncStep::Replace)
+            continue;
+        group << &f;
+        groupBytes += f.SourceSize;
+        if ((group.size() >= kGroupFiles || groupBytes >= kGroupBytes) && !writeGroup())
+            return false;
+        if (reporter_.StopRequested() || result_.Aborted)
+            return false;
+    }
+    return group.isEmpty() || writeGroup();
+}
+
+bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
+    QList<const TSyncFile*> todo;
+    for (const TSyncFile& f : plan.Playlists)
+        if (f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace) {
+            todo << &f;
+            TSyncFileRecord& r = plan.Manifest.Files[f.Path];
+            const bool replacing = f.Step == TSyncStep::Replace;
+            r = {QString(), f.SourceSize, 0, QString(), replacing ? r.Size : -1, replacing ? r.Time : 0, true};
+        }
+    if (todo.isEmpty())
+        return true;
+    if (!saveManifest(plan.Manifest))
+        return false;
+    for (const TSyncFile* f : todo) {
+        const int code = writeBytes(f->Bytes, full(f->Path), f->Step == TSyncStep::Replace);
+        if (code != 0) {
+            failed(QStringLiteral("Playlist not written"), full(f->Path), code);
+            keepAsItWas(plan.Manifest, *f);
+        } else {
+            ++result_.PlaylistsWritten;
+            record(plan.Manifest, *f);
+        }
+    }
+    return saveManifest(plan.Manifest);
+}
+
+TSyncResult TSyncExecutor::Run(TSyncPlan& plan) {
+    assert(plan.Fits() && "a sync that does not fit stops before it starts");
+    result_ = TSyncResult();
+    startMs_ = QDateTime::currentMSecsSinceEpoch();
+    for (const TSyncFile& f : plan.Files)
+        if (f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace) {
+            bytesTotal_ += f.SourceSize;
+            ++filesTotal_;
+        }
+    QDir().mkpath(options_.Target);
+    for (const QString& folder : plan.SweepFolders)
+        platform::RemoveUnheldFiles(full(folder), {QStringLiteral(".*.zemlisto-part")});
+    removeFiles(plan, plan.Files);
+    removeFiles(plan, plan.Playlists);
+    if (saveManifest(plan.Manifest) && writeFiles(plan) && !reporter_.StopRequested())
+        writePlaylists(plan);
+    result_.Stopped = reporter_.StopRequested();
+    showProgress();
+    return result_;
+}

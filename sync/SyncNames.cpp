@@ -1,0 +1,167 @@
+#include "sync/SyncNames.h"
+
+#include "playlist/PlaylistNames.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cassert>
+
+const QString kDefaultSyncTemplate = QStringLiteral("{artist}/{album}/{track} {title}");
+
+namespace {
+
+constexpr qsizetype kMaxNameUnits = 255;
+
+bool refusedByFat(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c);
+}
+
+// DOS device names stay devices with any extension on Windows and on some
+// FAT drivers.
+bool isDeviceName(const QString& name) {
+    static const QRegularExpression devices(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return devices.match(name).hasMatch();
+}
+
+QString trimmedForFat(QString name) {
+    while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('.')))
+        name.chop(1);
+    qsizetype lead = 0;
+    while (lead < name.size() && name.at(lead) == QLatin1Char(' '))
+        ++lead;
+    return name.mid(lead);
+}
+
+QString twoDigits(int number) { return number < 0 ? QString() : QString::number(number).rightJustified(2, QLatin1Char('0')); }
+
+// The stem and extension of a file name ("" when it has none).
+std::pair<QString, QString> splitExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot)};
+}
+
+}  // namespace
+
+QStringList SyncTemplateFields() {
+    return {QStringLiteral("{artist}"), QStringLiteral("{album}"), QStringLiteral("{year}"),
+            QStringLiteral("{disc}"),   QStringLiteral("{track}"), QStringLiteral("{title}")};
+}
+
+QString CutToUnits(const QString& text, qsizetype units) {
+    if (text.size() <= units)
+        return text;
+    qsizetype cut = std::max<qsizetype>(units, 0);
+    while (cut > 0 && (text.at(cut).isLowSurrogate() || text.at(cut).isMark()))
+        --cut;
+    return text.left(cut);
+}
+
+QString FatSafeName(const QString& name, bool asciiFold) {
+    QString safe = name.normalized(QString::NormalizationForm_C);
+    if (asciiFold)
+        safe = AsciiFolded(safe);
+    for (QChar& c : safe)
+        if (refusedByFat(c))
+            c = QLatin1Char('_');
+    safe = trimmedForFat(safe);
+    if (isDeviceName(safe))
+        safe.prepend(QLatin1Char('_'));
+    safe = trimmedForFat(CutToUnits(safe, kMaxNameUnits));
+    return safe.isEmpty() ? QStringLiteral("_") : safe;
+}
+
+namespace {
+
+QString fillTemplate(const QString& nameTemplate, const TTrackDetails& track) {
+    QString text = nameTemplate;
+    // A field's own "/" is part of a name, never a folder of its own.
+    const auto field = [](const QString& value) { return QString(value).replace(QLatin1Char('/'), QLatin1Char('_')); };
+    const QString artist = track.AlbumArtist.isEmpty() ? track.Artist : track.AlbumArtist;
+    text.replace(QStringLiteral("{artist}"), field(artist.isEmpty() ? QStringLiteral("Unknown artist") : artist));
+    text.replace(QStringLiteral("{album}"), field(track.Album.isEmpty() ? QStringLiteral("Unknown album") : track.Album));
+    text.replace(QStringLiteral("{year}"), QString());
+    text.replace(QStringLiteral("{disc}"), QString());
+    text.replace(QStringLiteral("{track}"), twoDigits(track.TrackNo));
+    text.replace(QStringLiteral("{title}"), field(track.Title.isEmpty() ? QString::number(track.TrackID) : track.Title));
+    return text;
+}
+
+// Cuts the longest part (the file's stem counted without its extension)
+// until the path fits.
+void cutToLimit(QStringList& parts, const QString& extension, int limit) {
+    const auto length = [&] { return parts.join(QLatin1Char('/')).size() + extension.size(); };
+    while (length() > limit) {
+        qsizetype longest = 0;
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            if (parts[i].size() >= parts[longest].size())
+                longest = i;
+        const qsizetype excess = length() - limit;
+        if (parts[longest].size() <= 1)
+            return;  // the limit is below one unit a part; nothing more to take
+        const qsizetype keep = std::max<qsizetype>(1, parts[longest].size() - std::max<qsizetype>(excess, 1));
+        QString cut = trimmedForFat(CutToUnits(parts[longest], keep));
+        parts[longest] = cut.isEmpty() ? QStringLiteral("_") : cut;
+    }
+}
+
+}  // namespace
+
+QString SyncTrackPath(const QString& nameTemplate, const TTrackDetails& track, const QString& extension,
+                      const TSyncNameRules& rules) {
+    const QString ext = extension.toLower();
+    QStringList parts;
+    for (const QString& part : fillTemplate(nameTemplate, track).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts << FatSafeName(part, rules.AsciiFold);
+    if (parts.isEmpty())
+        parts << QStringLiteral("_");
+    // The extension belongs to the file name's 255 units too.
+    parts.back() = FatSafeName(CutToUnits(parts.back(), kMaxNameUnits - ext.size()), rules.AsciiFold);
+    cutToLimit(parts, ext, rules.MaxPathChars);
+    return parts.join(QLatin1Char('/')) + ext;
+}
+
+QString SyncPlaylistName(const QString& name, const QString& extension, const TSyncNameRules& rules) {
+    QString stem = FatSafeName(name, rules.AsciiFold);
+    stem = FatSafeName(CutToUnits(stem, std::min<qsizetype>(kMaxNameUnits, rules.MaxPathChars) - extension.size()),
+                       rules.AsciiFold);
+    return stem + extension;
+}
+
+QString TSyncNamer::canonicalFolders(const QString& path) {
+    QStringList parts = path.split(QLatin1Char('/'));
+    QString folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += (i ? QStringLiteral("/") : QString()) + parts[i];
+        const QString key = folder.toCaseFolded();
+        const auto known = folders_.constFind(key);
+        if (known == folders_.constEnd())
+            folders_.insert(key, folder);
+        else
+            folder = *known;
+    }
+    return folder.isEmpty() ? parts.back() : folder + QLatin1Char('/') + parts.back();
+}
+
+QString TSyncNamer::Assign(const QString& wanted, const QString& source) {
+    if (const auto known = bySource_.constFind(source); known != bySource_.constEnd())
+        return *known;
+    const QString path = canonicalFolders(wanted);
+    QString candidate = path;
+    const auto [stem, extension] = splitExtension(path);
+    for (int n = 2; taken_.contains(candidate.toCaseFolded()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        // The suffix must fit the limits as the name did.
+        const qsizetype room = std::min<qsizetype>(rules_.MaxPathChars - path.size(),
+                                                   kMaxNameUnits - (stem.size() - stem.lastIndexOf(QLatin1Char('/')) - 1) - extension.size());
+        candidate = (room >= suffix.size() ? stem : CutToUnits(stem, stem.size() - (suffix.size() - room))) + suffix + extension;
+    }
+    taken_.insert(candidate.toCaseFolded(), source);
+    bySource_.insert(source, candidate);
+    return candidate;
+}
+
+void TSyncNamer::Reserve(const QString& path) { taken_.insert(path.toCaseFolded(), QString()); }

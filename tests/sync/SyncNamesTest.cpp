@@ -1,0 +1,98 @@
+// Names on the device: what FAT refuses is made safe the same way for the
+// files and for the playlists' lines, checked against a real FAT32 image
+// written and listed by mtools.
+#include "sync/SyncNames.h"
+#include "tests/support/TestEnv.h"
+#include "tests/sync/SyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zemtest;
+
+namespace {
+
+TTrackDetails track(const QString& artist, const QString& album, int number, const QString& title) {
+    TTrackDetails t;
+    t.AlbumArtist = artist;
+    t.Album = album;
+    t.TrackNo = number;
+    t.Title = title;
+    t.TrackID = 7;
+    return t;
+}
+
+}  // namespace
+
+TEST(SyncNames, WhatFatRefusesIsMadeSafeAndMtoolsTakesItExactly) {
+    ScopedHome home;
+    synctest::FatImage fat(home.path() + "/fat.img");
+    const struct {
+        QString raw;
+        QString safe;
+        bool mtoolsTakesRaw;  // mtools refuses or alters the raw name
+    } cases[] = {
+        {"a:b", "a_b", false},
+        {"What?", "What_", false},
+        {"\"Quoted\" <x> | y * z", "_Quoted_ _x_ _ y _ z", false},
+        {"back\\slash", "back_slash", false},
+        {"Trailing dots...", "Trailing dots", false},
+        {"Trailing blank ", "Trailing blank", false},
+        {"tab\there", "tab_here", false},
+        {"CON", "_CON", true},      // mtools takes it; Windows and FAT drivers there do not
+        {"nul.txt", "_nul.txt", true},
+        {"COM1", "_COM1", true},
+        {"Björk", "Björk", true},   // left as it is: FAT keeps Unicode long names
+        {"...", "_", false},
+        {"Console", "Console", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FatSafeName(c.raw), c.safe) << c.raw;
+        EXPECT_TRUE(fat.TakesExactly("n/" + FatSafeName(c.raw))) << c.safe;
+        if (!c.mtoolsTakesRaw) {
+            EXPECT_FALSE(fat.TakesExactly("r/" + c.raw)) << "the case shows nothing when FAT takes it as it is: " << c.raw;
+        }
+    }
+    EXPECT_EQ(FatSafeName("Été", true), "Ete") << "folded for readers that know only ASCII";
+    EXPECT_EQ(FatSafeName("e\u0301t\u00e9"), "\u00e9t\u00e9") << "NFC";
+}
+
+TEST(SyncNames, TrackPathsFollowTheTemplateAndStayWithinTheLimits) {
+    ScopedHome home;
+    synctest::FatImage fat(home.path() + "/fat.img");
+    TSyncNameRules rules;
+    EXPECT_EQ(SyncTrackPath(kDefaultSyncTemplate, track("AC/DC", "Live: 1992?", 3, "T.N.T."), ".FLAC", rules),
+              "AC_DC/Live_ 1992_/03 T.N.T.flac");
+    EXPECT_EQ(SyncTrackPath("{album}/{title}", track("", "", -1, ""), ".mp3", rules), "Unknown album/7.mp3");
+
+    const QString longTitle = QString("Ünïcödé ").repeated(60) + QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    for (int limit : {256, 128, 40}) {
+        rules.MaxPathChars = limit;
+        const QString path = SyncTrackPath(kDefaultSyncTemplate, track(QString("Artist ").repeated(50), "Album", 1, longTitle),
+                                           ".mp3", rules);
+        EXPECT_LE(path.size(), limit) << path;
+        EXPECT_TRUE(path.endsWith(".mp3")) << path;
+        for (const QString& part : path.split('/')) {
+            EXPECT_LE(part.size(), 255);
+            EXPECT_FALSE(part.endsWith(' ') || part.endsWith('.')) << part;
+            EXPECT_FALSE(part.back().isHighSurrogate()) << "never half a character";
+        }
+        EXPECT_TRUE(fat.TakesExactly(path)) << path;
+    }
+}
+
+TEST(SyncNames, CaseClashesAreKeptApartAndFoldersNamedOneWay) {
+    TSyncNamer namer{TSyncNameRules()};
+    const struct {
+        QString wanted;
+        QString source;
+        QString given;
+    } cases[] = {
+        {"ABBA/Gold/01 Waterloo.mp3", "/m/1", "ABBA/Gold/01 Waterloo.mp3"},
+        {"Abba/Gold/02 SOS.mp3", "/m/2", "ABBA/Gold/02 SOS.mp3"},          // one folder, named as first given
+        {"abba/gold/01 waterloo.mp3", "/m/3", "ABBA/Gold/01 waterloo (2).mp3"},  // another file, same name but case
+        {"ABBA/Gold/01 Waterloo.mp3", "/m/1", "ABBA/Gold/01 Waterloo.mp3"},  // the same source again
+        {"ABBA/Gold/01 WATERLOO.mp3", "/m/4", "ABBA/Gold/01 WATERLOO (3).mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(namer.Assign(c.wanted, c.source), c.given) << c.wanted;
+}
