@@ -70,7 +70,7 @@ QString FatSafeName(const QString& name, bool asciiFold) {
     safe = trimmedForFat(safe);
     if (isDeviceName(safe))
         safe.prepend(QLatin1Char('_'));
-    safe = trimmedForFat(CutToUnits(safe, kMaxNameUnits));
+    safe = trimmedForFat(CutToFileNameLimit(CutToUnits(safe, kMaxNameUnits), QString()));
     return safe.isEmpty() ? QStringLiteral("_") : safe;
 }
 
@@ -118,15 +118,17 @@ QString SyncTrackPath(const QString& nameTemplate, const TTrackDetails& track, c
         parts << FatSafeName(part, rules.AsciiFold);
     if (parts.isEmpty())
         parts << QStringLiteral("_");
-    // The extension belongs to the file name's 255 units too.
-    parts.back() = FatSafeName(CutToUnits(parts.back(), kMaxNameUnits - ext.size()), rules.AsciiFold);
+    // The extension belongs to the file name's 255 units (and bytes) too.
+    parts.back() = FatSafeName(CutToFileNameLimit(CutToUnits(parts.back(), kMaxNameUnits - ext.size()), ext), rules.AsciiFold);
     cutToLimit(parts, ext, rules.MaxPathChars);
     return parts.join(QLatin1Char('/')) + ext;
 }
 
 QString SyncPlaylistName(const QString& name, const QString& extension, const TSyncNameRules& rules) {
     QString stem = FatSafeName(name, rules.AsciiFold);
-    stem = FatSafeName(CutToUnits(stem, std::min<qsizetype>(kMaxNameUnits, rules.MaxPathChars) - extension.size()),
+    stem = FatSafeName(CutToFileNameLimit(CutToUnits(stem, std::min<qsizetype>(kMaxNameUnits, rules.MaxPathChars) -
+                                                               extension.size()),
+                                          extension),
                        rules.AsciiFold);
     return stem + extension;
 }

@@ -27,7 +27,8 @@ QStringList SyncTemplateFields();
 // < > : " / \ | ? * and control characters become "_"; blanks at either end
 // and dots at the end go; a name of DOS devices (CON, NUL, COM1, ...), with
 // or without extension, gets "_" in front; an empty name is "_"; at most 255
-// units, cut at a character boundary.
+// units (FAT's limit) and 255 UTF-8 bytes (what Linux hands to programs), cut
+// at a character boundary.
 QString FatSafeName(const QString& name, bool asciiFold = false);
 
 // Cuts text to at most `units` UTF-16 units, never inside a surrogate pair or

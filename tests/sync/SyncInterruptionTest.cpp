@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -82,10 +83,13 @@ TEST(SyncInterruption, KilledAtAnyMomentEveryFileIsWholeOrAbsentAndTheNextSyncCa
     const QString target = home.path() + "/device";
     QDir().mkpath(target);
 
-    const int killAfterMs[] = {40, 150, 400, 700, 1100, 300, 900};
+    // Killed while it reads the catalogue, then at moments after it has
+    // told its plan, when it is writing.
+    const int killAfterPlanMs[] = {-1, 0, 60, 150, 300, 30, 120, 400, 800};
     int round = 0;
-    for (int ms : killAfterMs) {
-        if (round++ == 3) {
+    int killedMidGroup = 0;
+    for (int ms : killAfterPlanMs) {
+        if (round++ == 4) {
             // Some sources change between kills: their copies are replaced.
             for (qsizetype i = 0; i < sources.size(); i += 3) {
                 QByteArray bytes = readFile(sources[i]);
@@ -96,11 +100,26 @@ TEST(SyncInterruption, KilledAtAnyMomentEveryFileIsWholeOrAbsentAndTheNextSyncCa
             }
         }
         std::unique_ptr<QProcess> p(startSync(c, target, 20000));
-        QThread::msleep(ms);
+        if (ms < 0) {
+            QThread::msleep(30);
+        } else {
+            QByteArray out;
+            while (!out.contains("\tNeeds ") && p->state() == QProcess::Running) {
+                p->waitForReadyRead(20);
+                out += p->readAllStandardOutput();
+            }
+            QThread::msleep(ms);
+        }
         ::kill(pid_t(p->processId()), SIGKILL);
         p->waitForFinished();
-        expectWholeOrAbsent(target, contents, QString("killed after %1 ms").arg(ms));
+        const QString when = QString("killed %1 ms after the plan").arg(ms);
+        expectWholeOrAbsent(target, contents, when);
+        TSyncManifest m;
+        QString error;
+        if (m.Load(target, error))
+            killedMidGroup += std::any_of(m.Files.cbegin(), m.Files.cend(), [](const TSyncFileRecord& r) { return r.Pending; });
     }
+    EXPECT_GE(killedMidGroup, 2) << "the kills should catch the sync while it writes";
 
     const CliResult last = runCommandLine({"--action", "all-albums", "--database", c.file, "--sync", target});
     ASSERT_EQ(last.exitCode, 0) << last.out.toStdString() << last.err.toStdString();

@@ -35,7 +35,7 @@ TEST(SyncNames, WhatFatRefusesIsMadeSafeAndMtoolsTakesItExactly) {
         {"What?", "What_", false},
         {"\"Quoted\" <x> | y * z", "_Quoted_ _x_ _ y _ z", false},
         {"back\\slash", "back_slash", false},
-        {"Trailing dots...", "Trailing dots", false},
+        {"Trailing dots...", "Trailing dots", true},  // mtools keeps them; Windows drops them
         {"Trailing blank ", "Trailing blank", false},
         {"tab\there", "tab_here", false},
         {"CON", "_CON", true},      // mtools takes it; Windows and FAT drivers there do not
