@@ -373,6 +373,7 @@ public:
 
 int runSync(TDM& dm, const TCommandLineOptions& o) {
     TSyncRequest request;
+    QString error;
     TTargetProfile profile;
     const QString profileName = o.Playlist.Profile.isEmpty() ? kDefaultSyncProfile : o.Playlist.Profile;
     if (!FindProfile(*dm.ProgramIni, profileName, profile))
@@ -384,6 +385,11 @@ int runSync(TDM& dm, const TCommandLineOptions& o) {
     if (o.Sync.PathLimit > 0)
         request.Options.Names.MaxPathChars = o.Sync.PathLimit;
     request.Options.OnePlaylistName = o.Name;
+    if (o.Sync.Plays)
+        request.Options.Plays = *o.Sync.Plays;
+    if (!o.Sync.Convert.isEmpty())
+        ParseConversion(o.Sync.Convert, request.Options.Convert, error);
+    request.Options.LossyToLossy = o.Sync.LossyToLossy;
     request.DryRun = o.Sync.DryRun;
     TRunChoices choices;
     choices.Request.Action = o.Action;

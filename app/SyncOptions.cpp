@@ -1,12 +1,16 @@
 #include "app/SyncOptions.h"
 
+#include "sync/SyncConversion.h"
 #include "sync/SyncNames.h"
 
 QList<QCommandLineOption> SyncCommandLineOptions() {
     return {QCommandLineOption(QStringLiteral("sync"), QString(), QStringLiteral("DIR")),
             QCommandLineOption(QStringLiteral("dry-run")),
             QCommandLineOption(QStringLiteral("sync-template"), QString(), QStringLiteral("TEXT")),
-            QCommandLineOption(QStringLiteral("sync-path-limit"), QString(), QStringLiteral("N"))};
+            QCommandLineOption(QStringLiteral("sync-path-limit"), QString(), QStringLiteral("N")),
+            QCommandLineOption(QStringLiteral("sync-convert"), QString(), QStringLiteral("FORMAT")),
+            QCommandLineOption(QStringLiteral("sync-plays"), QString(), QStringLiteral("EXTENSIONS")),
+            QCommandLineOption(QStringLiteral("sync-lossy-to-lossy"))};
 }
 
 bool TakeSyncOption(const QString& arg, const std::function<bool(QString&)>& value, TSyncOptionValues& values,
@@ -27,6 +31,20 @@ bool TakeSyncOption(const QString& arg, const std::function<bool(QString&)>& val
         values.PathLimit = value(v) ? v.toInt(&ok) : 0;
         if (!ok || values.PathLimit < 16)
             error = QStringLiteral("--sync-path-limit needs a number of characters, at least 16");
+    } else if (arg == QLatin1String("--sync-convert")) {
+        TSyncConversion conversion;
+        if (!value(values.Convert))
+            values.Convert.clear();
+        ParseConversion(values.Convert, conversion, error);  // "" is no conversion: said as wrong
+    } else if (arg == QLatin1String("--sync-plays")) {
+        QStringList plays;
+        for (const QString& ext : (value(v) ? v : QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            plays << (ext.trimmed().startsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ext.trimmed().toLower();
+        if (plays.isEmpty())
+            error = QStringLiteral("--sync-plays needs the extensions the device plays, e.g. mp3,m4a,ogg");
+        values.Plays = plays;
+    } else if (arg == QLatin1String("--sync-lossy-to-lossy")) {
+        values.LossyToLossy = true;
     } else {
         return false;
     }
@@ -37,7 +55,7 @@ QString CheckSyncCombination(const TSyncOptionValues& values, bool playlistOutpu
     if (!values.Given())
         return QString();
     if (values.Target.isEmpty())
-        return QStringLiteral("--dry-run, --sync-template and --sync-path-limit go with --sync");
+        return QStringLiteral("--dry-run and the other --sync-... options go with --sync");
     if (playlistOutputGiven)
         return QStringLiteral("--sync writes its playlists into its folder: no --folder, --album-folders, --append or --overwrite");
     return QString();
@@ -56,5 +74,10 @@ QString SyncOptionsHelp() {
         "  --sync-template TEXT   the audio files' paths below DIR; default \"") +
            kDefaultSyncTemplate + QStringLiteral("\" with {artist},\n"
         "                         {album}, {track} (two digits), {title}\n"
-        "  --sync-path-limit N    paths below DIR at most N characters (default 256; 128 for stick profiles)\n");
+        "  --sync-path-limit N    paths below DIR at most N characters (default 256; 128 for stick profiles)\n"
+        "  --sync-plays LIST      the extensions the device plays, e.g. mp3,m4a,ogg (default: the profile's;\n"
+        "                         the car stereo profile: mp3,wma,wav; others: all)\n"
+        "  --sync-convert FORMAT  what the others become: mp3 or opus, with an optional bitrate (opus:96);\n"
+        "                         lossless sources only, unless --sync-lossy-to-lossy; needs ffmpeg\n"
+        "  --sync-lossy-to-lossy  convert lossy sources the device cannot play too (else they are left out)\n");
 }

@@ -16,7 +16,12 @@ struct TSyncOptionValues {
     bool DryRun = false;
     std::optional<QString> Template;
     int PathLimit = 0;  // 0: the profile's
-    bool Given() const { return !Target.isEmpty() || DryRun || Template || PathLimit > 0; }
+    QString Convert;                   // "mp3", "opus:96"; "": the profile's
+    std::optional<QStringList> Plays;  // extensions with their dots
+    bool LossyToLossy = false;
+    bool Given() const {
+        return !Target.isEmpty() || DryRun || Template || PathLimit > 0 || !Convert.isEmpty() || Plays || LossyToLossy;
+    }
 };
 
 QList<QCommandLineOption> SyncCommandLineOptions();

@@ -28,8 +28,12 @@ void ApplyProfileToSync(const TTargetProfile& profile, TSyncOptions& options) {
     options.ByteOrderMark = profile.Choices.ByteOrderMark && options.Format == TPlaylistFormat::M3u;
     options.LineEnd = profile.Choices.LineEnd;
     options.Names.AsciiFold = profile.Choices.AsciiFold;
-    if (profile.Choices.PathStyle == TPathStyle::BareNames && profile.Choices.WindowsSafeNames)
+    // A stick's player (a car stereo, Rockbox on an old player) reads few formats.
+    if (profile.Choices.PathStyle == TPathStyle::BareNames && profile.Choices.WindowsSafeNames) {
         options.Names.MaxPathChars = std::min(options.Names.MaxPathChars, kStickPathChars);
+        options.Plays = QStringList{".mp3", ".wma", ".wav"};
+        options.Convert = {QStringLiteral("mp3"), 0};
+    }
 }
 
 void ReportSyncPlan(const TSyncPlan& plan, const TSyncOptions& options, bool eachFile, TRunReporter& reporter) {
@@ -43,6 +47,11 @@ void ReportSyncPlan(const TSyncPlan& plan, const TSyncOptions& options, bool eac
     for (const QString& path : plan.LeftChanged)
         reporter.AddResultRow(rkNotice, kAction, QStringLiteral("Left as it is: changed on the device since the last sync"),
                               top.filePath(path));
+    for (const QString& path : plan.NotPlayable)
+        reporter.AddResultRow(rkNotice, kAction,
+                              QStringLiteral("Not taken along: the device does not play it, and converting lossy to "
+                                             "lossy was not asked for"),
+                              path);
     for (const QString& path : plan.InTheWay)
         reporter.AddResultRow(rkNotice, kAction, QStringLiteral("Left as it is: a file that the sync did not write has this name"),
                               top.filePath(path));

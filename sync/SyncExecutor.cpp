@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,7 +28,17 @@ constexpr int kGroupFiles = 200;
 constexpr qint64 kGroupBytes = qint64(512) << 20;
 constexpr size_t kPieceBytes = size_t(4) << 20;
 
-QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+// Failures of the encoder, beside the system's error numbers.
+constexpr int kEncoderFailed = -1;
+constexpr int kEncoderMissing = -2;
+
+QString errorText(int code) {
+    switch (code) {
+    case kEncoderFailed: return ConverterProgram() + QStringLiteral(" could not convert it (the log says which file)");
+    case kEncoderMissing: return ConverterProgram() + QStringLiteral(" is not installed");
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
 
 // For tests that stop a sync half-way: a pause after each piece written.
 int pieceDelayUs() {
@@ -176,7 +189,7 @@ void TSyncExecutor::record(TSyncManifest& manifest, const TSyncFile& file) {
         return;
     }
     TSyncFileRecord& r = manifest.Files[file.Path];
-    r = TSyncFileRecord{file.Source, file.Source.isEmpty() ? -1 : file.SourceSize, file.SourceTime, QString(),
+    r = TSyncFileRecord{file.Source, file.Source.isEmpty() ? -1 : file.SourceSize, file.SourceTime, file.Conversion,
                         qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000, false};
 }
 
@@ -192,6 +205,75 @@ void TSyncExecutor::keepAsItWas(TSyncManifest& manifest, const TSyncFile& file) 
     r.SourceSize = -1;
 }
 
+void TSyncExecutor::finishOne(TSyncManifest& manifest, const TSyncFile& file, int code) {
+    if (code == 0) {
+        ++result_.Copied;
+        record(manifest, file);
+    } else {
+        failed(file.Conversion.isEmpty() ? QStringLiteral("Not copied") : QStringLiteral("Not converted"), full(file.Path),
+               code);
+        keepAsItWas(manifest, file);
+        if (file.Step == TSyncStep::Copy)
+            notWritten_.insert(file.Path);
+    }
+    bytesDone_ += file.SourceSize;
+    ++filesDone_;
+    showProgress();
+}
+
+// An encoder for each core at once, each writing into its own part file.
+void TSyncExecutor::convertFiles(TSyncManifest& manifest, const QList<const TSyncFile*>& files) {
+    struct Running {
+        const TSyncFile* file;
+        std::unique_ptr<platform::TPartFile> part;
+        pid_t pid;
+    };
+    const int encoders = std::max(1, QThread::idealThreadCount());
+    std::vector<Running> running;
+    qsizetype next = 0;
+    while (next < files.size() || !running.empty()) {
+        while (next < files.size() && int(running.size()) < encoders) {
+            const TSyncFile* f = files[next++];
+            if (reporter_.StopRequested() || result_.Aborted) {
+                keepAsItWas(manifest, *f);
+                notWritten_.insert(f->Path);
+                continue;
+            }
+            QDir().mkpath(QFileInfo(full(f->Path)).path());
+            const bool replace = f->Step == TSyncStep::Replace;
+            auto part = std::make_unique<platform::TPartFile>(QFile::encodeName(full(f->Path)), 0644, !replace);
+            int code = part->Fd() < 0 ? part->Error() : 0;
+            const pid_t pid = code == 0 ? StartConversion(options_.Convert, f->Source, part->Fd(), code) : -1;
+            if (pid < 0 && code == ENOENT)
+                code = kEncoderMissing;
+            if (pid < 0) {
+                finishOne(manifest, *f, code);
+                continue;
+            }
+            running.push_back({f, std::move(part), pid});
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            int status = 0;
+            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
+            if (done == 0) {
+                ++it;
+                continue;
+            }
+            int code = done < 0 ? errno : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kEncoderFailed;
+            if (code == 0 && ::fdatasync(it->part->Fd()) != 0)
+                code = errno;
+            if (code == 0)
+                code = it->part->Commit(it->file->Step == TSyncStep::Replace);
+            if (code == kEncoderFailed)
+                reporter_.WriteToLog(QStringLiteral("Sync"), ConverterProgram() + QStringLiteral(" failed on ") + it->file->Source);
+            finishOne(manifest, *it->file, code);
+            it = running.erase(it);
+        }
+        if (!running.empty())
+            QThread::msleep(5);
+    }
+}
+
 bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
     QList<const TSyncFile*> group;
     qint64 groupBytes = 0;
@@ -201,30 +283,23 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
         for (const TSyncFile* f : group) {
             TSyncFileRecord& r = plan.Manifest.Files[f->Path];
             const bool replacing = f->Step == TSyncStep::Replace;
-            r = {f->Source, f->SourceSize, f->SourceTime, QString(), replacing ? r.Size : -1, replacing ? r.Time : 0, true};
+            r = {f->Source, f->SourceSize, f->SourceTime, f->Conversion, replacing ? r.Size : -1, replacing ? r.Time : 0, true};
         }
         if (!saveManifest(plan.Manifest))
             return false;
+        QList<const TSyncFile*> conversions;
         for (const TSyncFile* f : group) {
-            if (reporter_.StopRequested() || result_.Aborted) {
+            if (!f->Conversion.isEmpty()) {
+                conversions << f;
+            } else if (reporter_.StopRequested() || result_.Aborted) {
                 keepAsItWas(plan.Manifest, *f);
-                continue;
+                notWritten_.insert(f->Path);
+            } else {
+                QDir().mkpath(QFileInfo(full(f->Path)).path());
+                finishOne(plan.Manifest, *f, copyFile(f->Source, full(f->Path), f->Step == TSyncStep::Replace));
             }
-            const QString target = full(f->Path);
-            QDir().mkpath(QFileInfo(target).path());
-            const int code = copyFile(f->Source, target, f->Step == TSyncStep::Replace);
-            if (code != 0)
-                failed(QStringLiteral("Not copied"), target, code);
-            else
-                ++result_.Copied;
-            if (code == 0)
-                record(plan.Manifest, *f);
-            else
-                keepAsItWas(plan.Manifest, *f);
-            bytesDone_ += f->SourceSize;
-            ++filesDone_;
-            showProgress();
         }
+        convertFiles(plan.Manifest, conversions);
         group.clear();
         groupBytes = 0;
         return saveManifest(plan.Manifest);
@@ -242,8 +317,26 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
     return group.isEmpty() || writeGroup();
 }
 
+// A playlist names only files that are there: the lines of files that could
+// not be written go (and come back once a later sync writes them).
+void TSyncExecutor::dropUnwrittenLines(TSyncFile& playlist) const {
+    QList<TPlaylistEntry>& entries = playlist.Document.Entries;
+    const qsizetype before = entries.size();
+    entries.removeIf([this](const TPlaylistEntry& e) {
+        return notWritten_.contains(e.Line.startsWith(QLatin1String("./")) ? e.Line.mid(2) : e.Line);
+    });
+    if (entries.size() == before)
+        return;
+    playlist.Bytes = EncodeSyncPlaylist(playlist.Document, options_);
+    if (playlist.Step == TSyncStep::Keep)
+        playlist.Step = TSyncStep::Replace;
+}
+
 bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
     QList<const TSyncFile*> todo;
+    for (TSyncFile& f : plan.Playlists)
+        if (f.Step != TSyncStep::Remove && !notWritten_.isEmpty())
+            dropUnwrittenLines(f);
     for (const TSyncFile& f : plan.Playlists)
         if (f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace) {
             todo << &f;

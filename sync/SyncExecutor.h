@@ -14,6 +14,8 @@
 #include "playlist/RunReporter.h"
 #include "sync/SyncPlan.h"
 
+#include <QSet>
+
 struct TSyncResult {
     int Copied = 0;
     int Removed = 0;
@@ -43,6 +45,9 @@ private:
     int writeBytes(const QByteArray& bytes, const QString& target, bool replace);
     void record(TSyncManifest& manifest, const TSyncFile& file);
     void keepAsItWas(TSyncManifest& manifest, const TSyncFile& file);
+    void finishOne(TSyncManifest& manifest, const TSyncFile& file, int code);
+    void convertFiles(TSyncManifest& manifest, const QList<const TSyncFile*>& files);
+    void dropUnwrittenLines(TSyncFile& playlist) const;
     void showProgress();
     void failed(const QString& what, const QString& path, int code);
 
@@ -54,6 +59,7 @@ private:
     int filesTotal_ = 0;
     int filesDone_ = 0;
     qint64 startMs_ = 0;
+    QSet<QString> notWritten_;  // new files that could not be written
 };
 
 // Whether an error number means the device is full (or gone): the sync ends.

@@ -50,7 +50,7 @@ private:
     void settlePending();
     void dropChanged();
     QString placeTrack(const TSyncTrack& track);
-    void planFile(const QString& path, const TSyncTrack& track);
+    void planFile(const QString& path, const TSyncTrack& track, const QString& conversion);
     void planPlaylist(const QString& name, const QList<std::pair<QString, const TSyncTrack*>>& lines);
     void planRemovals();
     void planSpace();
@@ -83,7 +83,7 @@ void Planner::settlePending() {
         // Whole: the new file, or the old one a replacement did not reach
         // (which is written again).
         const bool oldOne = record.Size >= 0 && StillAsWritten(record, now.size, now.timeMs);
-        if (oldOne || now.size != record.SourceSize)
+        if (oldOne || (record.Conversion.isEmpty() && now.size != record.SourceSize))
             record.SourceSize = -1;
         record.Size = now.size;
         record.Time = now.timeMs;
@@ -112,27 +112,44 @@ QString Planner::placeTrack(const TSyncTrack& track) {
     const QString known = pathOfSource_.value(track.Source);
     if (!known.isEmpty())
         return known;
-    const QString extension = QLatin1Char('.') + QFileInfo(track.Source).suffix();
+    const QString sourceExtension = QLatin1Char('.') + QFileInfo(track.Source).suffix().toLower();
+    const bool plays = options_.Plays.isEmpty() || options_.Plays.contains(sourceExtension);
+    const TAudioKind kind = AudioKindOf(sourceExtension);
+    const bool convert = !plays && options_.Convert.Enabled() && (kind == TAudioKind::Lossless || options_.LossyToLossy);
+    if (!plays && !convert && kind == TAudioKind::Lossy && options_.Convert.Enabled()) {
+        plan_.NotPlayable << track.Source;
+        return QString();
+    }
+    const QString extension = convert ? options_.Convert.Extension() : sourceExtension;
     const QString path =
         namer_.Assign(SyncTrackPath(options_.NameTemplate, track.Details, extension, options_.Names), track.Source);
     pathOfSource_.insert(track.Source, path);
     wanted_.insert(path);
-    planFile(path, track);
+    planFile(path, track, convert ? options_.Convert.Describe() : QString());
     return path;
 }
 
-void Planner::planFile(const QString& path, const TSyncTrack& track) {
+// A converted file's size is known once it is written: estimated from the
+// playing time at the chosen bitrate, else as a third of its source.
+qint64 convertedSize(const TSyncTrack& track, qint64 sourceSize, int kbps) {
+    return track.Details.Seconds > 0 ? qint64(track.Details.Seconds) * kbps * 125 + 4096 : sourceSize / 3;
+}
+
+void Planner::planFile(const QString& path, const TSyncTrack& track, const QString& conversion) {
     const QFileInfo source(track.Source);
-    TSyncFile file{TSyncStep::Copy, path, track.Source, source.size(), sourceTime(source), 0, {}};
+    TSyncFile file{TSyncStep::Copy, path, track.Source, source.size(), sourceTime(source), 0, {}, conversion, 0, {}};
+    file.WrittenSize = conversion.isEmpty() ? file.SourceSize
+                                            : convertedSize(track, file.SourceSize, options_.Convert.Bitrate());
     const Present now = look(full(path));
     const auto record = plan_.Manifest.Files.constFind(path);
     file.Size = now.size;
     if (record != plan_.Manifest.Files.constEnd()) {
         const bool same = record->Source == track.Source && record->SourceSize == file.SourceSize &&
-                          record->SourceTime == file.SourceTime && record->Conversion.isEmpty();
+                          record->SourceTime == file.SourceTime && record->Conversion == conversion;
         file.Step = same ? TSyncStep::Keep : TSyncStep::Replace;
     } else if (now.exists) {
-        if (!now.regular || now.size != file.SourceSize) {
+        // A converted file's size says nothing of its source.
+        if (!now.regular || now.size != file.SourceSize || !conversion.isEmpty()) {
             plan_.InTheWay << path;
             return;
         }
@@ -159,10 +176,8 @@ void Planner::planPlaylist(const QString& name, const QList<std::pair<QString, c
         entry.AlbumID = track->Details.AlbumID;
         document.Entries << entry;
     }
-    const std::unique_ptr<TPlaylistWriter> writer = WriterFor(options_.Format);
-    const QByteArray bytes =
-        writer->Encode(writer->Text(document, LineEndText(options_.LineEnd)), options_.Encoding, options_.ByteOrderMark);
-    TSyncFile file{TSyncStep::Copy, path, QString(), bytes.size(), 0, 0, bytes};
+    const QByteArray bytes = EncodeSyncPlaylist(document, options_);
+    TSyncFile file{TSyncStep::Copy, path, QString(), bytes.size(), 0, 0, bytes, QString(), bytes.size(), document};
     const Present now = look(full(path));
     file.Size = now.size;
     if (plan_.Manifest.Files.contains(path)) {
@@ -181,7 +196,7 @@ void Planner::planRemovals() {
     for (auto it = plan_.Manifest.Files.cbegin(); it != plan_.Manifest.Files.cend(); ++it) {
         if (wanted_.contains(it.key()))
             continue;
-        TSyncFile file{TSyncStep::Remove, it.key(), it->Source, it->SourceSize, it->SourceTime, it->Size, {}};
+        TSyncFile file{TSyncStep::Remove, it.key(), it->Source, it->SourceSize, it->SourceTime, it->Size, {}, it->Conversion, 0, {}};
         (it->Source.isEmpty() ? plan_.Playlists : plan_.Files) << file;
     }
 }
@@ -199,12 +214,12 @@ void Planner::planSpace() {
     const auto count = [&](const TSyncFile& f) {
         switch (f.Step) {
         case TSyncStep::Copy:
-            plan_.CopyBytes += f.SourceSize;
-            needed += blocks(f.SourceSize);
+            plan_.CopyBytes += f.WrittenSize;
+            needed += blocks(f.WrittenSize);
             break;
         case TSyncStep::Replace:
-            plan_.CopyBytes += f.SourceSize;
-            needed += blocks(f.SourceSize) - blocks(f.Size);
+            plan_.CopyBytes += f.WrittenSize;
+            needed += blocks(f.WrittenSize) - blocks(f.Size);
             largestReplaced = std::max(largestReplaced, blocks(f.Size));
             break;
         case TSyncStep::Keep:
@@ -230,7 +245,8 @@ TSyncPlan Planner::Make(const QList<TSyncGroup>& groups) {
     for (const TSyncGroup& group : groups) {
         QList<std::pair<QString, const TSyncTrack*>> lines;
         for (const TSyncTrack& track : group.Tracks)
-            lines.push_back({SyncPlaylistLine(placeTrack(track)), &track});
+            if (const QString path = placeTrack(track); !path.isEmpty())
+                lines.push_back({SyncPlaylistLine(path), &track});
         if (!options_.OnePlaylistName.isEmpty())
             all << lines;
         else if (!lines.isEmpty())
@@ -245,6 +261,11 @@ TSyncPlan Planner::Make(const QList<TSyncGroup>& groups) {
 
 }  // namespace
 
+QByteArray EncodeSyncPlaylist(const TPlaylistDocument& document, const TSyncOptions& options) {
+    const std::unique_ptr<TPlaylistWriter> writer = WriterFor(options.Format);
+    return writer->Encode(writer->Text(document, LineEndText(options.LineEnd)), options.Encoding, options.ByteOrderMark);
+}
+
 QString SyncPlaylistLine(const QString& path) {
     // A line starting with "#" would be read as a comment.
     return path.startsWith(QLatin1Char('#')) ? QStringLiteral("./") + path : path;
@@ -258,6 +279,12 @@ int TSyncPlan::Count(TSyncStep step) const {
     return int(std::count_if(Files.cbegin(), Files.cend(), [step](const TSyncFile& f) { return f.Step == step; }));
 }
 
+int TSyncPlan::Conversions() const {
+    return int(std::count_if(Files.cbegin(), Files.cend(), [](const TSyncFile& f) {
+        return !f.Conversion.isEmpty() && (f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace);
+    }));
+}
+
 int TSyncPlan::CountPlaylists(TSyncStep step) const {
     return int(std::count_if(Playlists.cbegin(), Playlists.cend(), [step](const TSyncFile& f) { return f.Step == step; }));
 }
@@ -269,7 +296,7 @@ QString ByteCountText(qint64 bytes) {
 }
 
 QString TSyncPlan::Summary() const {
-    return QStringLiteral("Copy %1, replace %2 (%3); keep %4 (%5 of them found there); remove %6 (%7); "
+    return QStringLiteral("Copy %1, replace %2 (%3%11); keep %4 (%5 of them found there); remove %6 (%7); "
                           "playlists: write %8, keep %9, remove %10")
         .arg(Count(TSyncStep::Copy))
         .arg(Count(TSyncStep::Replace))
@@ -280,7 +307,8 @@ QString TSyncPlan::Summary() const {
         .arg(ByteCountText(RemoveBytes))
         .arg(CountPlaylists(TSyncStep::Copy) + CountPlaylists(TSyncStep::Replace))
         .arg(CountPlaylists(TSyncStep::Keep))
-        .arg(CountPlaylists(TSyncStep::Remove));
+        .arg(CountPlaylists(TSyncStep::Remove))
+        .arg(Conversions() ? QStringLiteral(", %1 of them converted").arg(Conversions()) : QString());
 }
 
 QString TSyncPlan::SpaceMessage() const {

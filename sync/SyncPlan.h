@@ -5,7 +5,9 @@
 // where it would write, the playlists' bytes, and whether it all fits in the
 // target's free space. A dry run shows it and stops there.
 
+#include "playlist/PlaylistEntry.h"
 #include "playlist/PlaylistFormat.h"
+#include "sync/SyncConversion.h"
 #include "sync/SyncManifest.h"
 #include "sync/SyncNames.h"
 #include "sync/SyncSources.h"
@@ -22,6 +24,12 @@ struct TSyncOptions {
     TLineEnd LineEnd = TLineEnd::Lf;
     // One playlist for the whole run, under this name; "": one per album or playlist.
     QString OnePlaylistName;
+    // The extensions the device plays (".mp3", ...); empty: it plays everything.
+    QStringList Plays;
+    // What the others become; none: they are copied as they are.
+    TSyncConversion Convert;
+    // Lossy sources the device cannot play are converted too (else left out).
+    bool LossyToLossy = false;
 };
 
 enum class TSyncStep {
@@ -40,6 +48,9 @@ struct TSyncFile {
     qint64 SourceTime = 0;
     qint64 Size = 0;  // the target file's size now (Keep, Found, Remove, Replace)
     QByteArray Bytes;  // a playlist's contents
+    QString Conversion;     // TSyncConversion::Describe(); "": copied
+    qint64 WrittenSize = 0;  // what it takes on the device (a converted file's estimated)
+    TPlaylistDocument Document;  // a playlist's entries, its lines the files' paths
 };
 
 struct TSyncPlan {
@@ -50,6 +61,8 @@ struct TSyncPlan {
     QStringList LeftChanged;
     // The user's files where the sync would write: left, not written.
     QStringList InTheWay;
+    // Lossy sources the device cannot play, left out (converting them was not asked for).
+    QStringList NotPlayable;
     // The manifest as the device stands now (entries of a killed sync settled,
     // files that are gone or were changed by the user dropped).
     TSyncManifest Manifest;
@@ -63,6 +76,7 @@ struct TSyncPlan {
     qint64 FreeBytes = -1;   // -1: not known
     bool Fits() const { return FreeBytes < 0 || NeededBytes <= FreeBytes; }
     int Count(TSyncStep step) const;
+    int Conversions() const;
     int CountPlaylists(TSyncStep step) const;
     // One line of totals, as the dry run and the window show it.
     QString Summary() const;
@@ -72,6 +86,9 @@ struct TSyncPlan {
 // The path of a playlist's line for a file below the target: the playlist
 // lies at the target's top, so the line is the file's path there.
 QString SyncPlaylistLine(const QString& path);
+
+// A playlist's bytes in the options' format, encoding and line ends.
+QByteArray EncodeSyncPlaylist(const TPlaylistDocument& document, const TSyncOptions& options);
 
 TSyncPlan MakeSyncPlan(const QList<TSyncGroup>& groups, const TSyncManifest& manifest, const TSyncOptions& options);
 
