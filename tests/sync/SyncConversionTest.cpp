@@ -25,6 +25,7 @@ QString run(const QString& program, const QStringList& args) {
 
 // A second of a tone in the codec's own container.
 QString makeAudio(const QString& path, const QString& codec) {
+    QDir().mkpath(QFileInfo(path).path());
     run("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", codec, path});
     return path;
 }
