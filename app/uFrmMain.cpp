@@ -13,10 +13,12 @@
 #include "dialogs/uFrmAbout.h"
 #include "dialogs/uFrmProgramOptions.h"
 #include "dialogs/uFrmSelect.h"
+#include "dialogs/SyncDialog.h"
 #include "playlist/SelectionPicker.h"
 #include "util/ZEMdesktop.h"
 #include "util/ZEMfunctions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -156,6 +158,13 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connectPanelRules();
     connect(STG, &QTableWidget::cellDoubleClicked, this, &TFrmMain::STGDblClickCell);
     connect(btnStart, &QPushButton::clicked, this, &TFrmMain::btnStartClick);
+    auto* syncAction = new QAction(QStringLiteral("Sync to device…"), this);
+    syncAction->setObjectName(QStringLiteral("actSyncToDevice"));
+    syncAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    connect(syncAction, &QAction::triggered, this, [this] { OpenSyncDialog(); });
+    addAction(syncAction);
+    btnStart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    btnStart->addAction(syncAction);
     // Qt reports no end of a user's move or resize: a short pause after the
     // last one stands for it.
     endOfMove_.setSingleShot(true);
@@ -741,6 +750,29 @@ void TFrmMain::btnStartClick() {
     DM->WriteToLog(QStringLiteral("frmMain.btnStartClick"), QStringLiteral("Finished"));
     if (closeAfterRun_)
         QTimer::singleShot(0, this, &QWidget::close);
+}
+
+std::unique_ptr<TSyncDialog> TFrmMain::OpenSyncDialog(bool show) {
+    const std::optional<TAction> action = CheckedAction();
+    if (running_ || !DM->CATdatabase || !action)
+        return nullptr;
+    const QString caption = ActionRadio(*action)->text();
+    auto dialog = std::make_unique<TSyncDialog>(
+        AllProfiles(*DM->ProgramIni), caption,
+        [action](const TSyncRequest& request, TRunReporter& reporter) {
+            TRunChoices choices;
+            choices.Request.Action = *action;
+            return DM->Session.Sync(choices, request, reporter);
+        },
+        this);
+    if (!show)
+        return dialog;
+    running_ = true;
+    DisableButtons();
+    dialog->exec();
+    running_ = false;
+    EnableButtons();
+    return nullptr;
 }
 
 void TFrmMain::AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile) {

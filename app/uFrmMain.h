@@ -14,6 +14,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
+#include <memory>
+
+class TSyncDialog;
 
 class QComboBox;
 class QFrame;
@@ -92,6 +95,10 @@ public:
 
     // Processing run and result list
     void btnStartClick();
+    // "Sync to device…" (the start button's context menu, Ctrl+Shift+S): the
+    // checked action's music onto a device; the dialog is made, shown and
+    // handed back when `show` is false (for a look without a modal loop).
+    std::unique_ptr<TSyncDialog> OpenSyncDialog(bool show = true);
     void AddResultRow(TResultKind kind, const QString& action, const QString& result, const QString& folderOrFile);
     // A row with what its place names, which a double click opens.
     void AddResultRow(const TResultRow& row);

@@ -69,6 +69,9 @@ TSyncDialog::TSyncDialog(const QList<TTargetProfile>& profiles, const QString& a
     preview_ = buttons->addButton(QStringLiteral("Preview"), QDialogButtonBox::ActionRole);
     sync_ = buttons->addButton(QStringLiteral("Sync"), QDialogButtonBox::AcceptRole);
     cancel_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    // Enter previews; writing to the device takes a click of its own.
+    sync_->setAutoDefault(false);
+    preview_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -80,6 +80,7 @@ TSyncOutcome RunDeviceSync(DAODatabase& db, const TCatalogueFolders& folders, co
     outcome.Started = true;
     ReportSyncPlan(outcome.Plan, options, request.DryRun, reporter);
     if (request.DryRun) {
+        reporter.SetStatus(QStringLiteral("Preview: nothing was written"));
         outcome.Finished = true;
         return outcome;
     }

@@ -29,7 +29,10 @@ void errorRow(TRunReporter& reporter, const QString& text) {
 
 bool isRegularFile(const QString& path) { return QDir::isAbsolutePath(path) && QFileInfo(path).isFile(); }
 
+// A track without an audio file has nothing to take along.
 void addTrack(TSyncGroup& group, const QString& local, const TTrackDetails& details, TRunReporter& reporter) {
+    if (local.isEmpty())
+        return;
     if (!isRegularFile(local)) {
         reporter.AddResultRow(rkNotice, QStringLiteral("sync"), QStringLiteral("Not taken along: no such file"), local);
         return;
