@@ -93,10 +93,17 @@ void TSyncExecutor::failed(const QString& what, const QString& path, int code) {
         result_.Aborted = true;
 }
 
+// A manifest that says what the device's says already is not written again:
+// a sync with nothing to do writes nothing.
 bool TSyncExecutor::saveManifest(TSyncManifest& manifest) {
     QString error;
-    if (manifest.Save(options_.Target, error))
+    const QByteArray bytes = manifest.Bytes();
+    if (bytes == lastSaved_)
         return true;
+    if (manifest.Save(options_.Target, error)) {
+        lastSaved_ = bytes;
+        return true;
+    }
     reporter_.AddResultRow(rkError, QStringLiteral("sync"), QStringLiteral("The sync record could not be written: ") + error,
                            full(TSyncManifest::kFileName));
     result_.Aborted = true;
@@ -371,6 +378,9 @@ TSyncResult TSyncExecutor::Run(TSyncPlan& plan) {
             ++filesTotal_;
         }
     QDir().mkpath(options_.Target);
+    QString unread;
+    if (!ReadFileContents(full(TSyncManifest::kFileName), lastSaved_, unread))
+        lastSaved_.clear();
     for (const QString& folder : plan.SweepFolders)
         platform::RemoveUnheldFiles(full(folder), {QStringLiteral(".*.zemlisto-part")});
     removeFiles(plan, plan.Files);

@@ -60,6 +60,7 @@ private:
     int filesDone_ = 0;
     qint64 startMs_ = 0;
     QSet<QString> notWritten_;  // new files that could not be written
+    QByteArray lastSaved_;      // the manifest's bytes on the device
 };
 
 // Whether an error number means the device is full (or gone): the sync ends.

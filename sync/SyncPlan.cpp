@@ -61,6 +61,7 @@ private:
     TSyncPlan plan_;
     QSet<QString> wanted_;
     QHash<QString, QString> pathOfSource_;
+    int playlistsPlanned_ = 0;
 };
 
 // A sync killed between recording a file as pending and recording it as
@@ -160,7 +161,9 @@ void Planner::planFile(const QString& path, const TSyncTrack& track, const QStri
 
 void Planner::planPlaylist(const QString& name, const QList<std::pair<QString, const TSyncTrack*>>& lines) {
     const QString extension = FormatExtension(options_.Format);
-    const QString path = namer_.Assign(SyncPlaylistName(name, extension, options_.Names), QStringLiteral("\n") + name);
+    // Keyed by its place in the run: two albums of one title get two playlists.
+    const QString path = namer_.Assign(SyncPlaylistName(name, extension, options_.Names),
+                                       QStringLiteral("\nplaylist %1").arg(playlistsPlanned_++));
     wanted_.insert(path);
     TPlaylistDocument document{name, {}};
     for (const auto& [line, track] : lines) {

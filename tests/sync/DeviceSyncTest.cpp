@@ -92,11 +92,7 @@ TEST(DeviceSync, IncrementalSyncsCopyRemoveAndLeaveTheUsersFiles) {
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Copy 0, replace 0")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("0 files copied, 0 removed, 0 playlists written")) << r.out.toStdString();
-    QMap<QString, QString> after = TreeState(target);
-    after.remove(TSyncManifest::kFileName);
-    QMap<QString, QString> beforeButRecord = before;
-    beforeButRecord.remove(TSyncManifest::kFileName);
-    EXPECT_EQ(after, beforeButRecord);
+    EXPECT_EQ(TreeState(target), before);
 
     // A changed source is copied again; a synced file the user changed is left and said.
     auto it = m.Files.cbegin();

@@ -2,6 +2,7 @@
 // files and for the playlists' lines, checked against a real FAT32 image
 // written and listed by mtools.
 #include "sync/SyncNames.h"
+#include "sync/SyncPlan.h"
 #include "tests/support/TestEnv.h"
 #include "tests/sync/SyncTestSupport.h"
 
@@ -95,4 +96,23 @@ TEST(SyncNames, CaseClashesAreKeptApartAndFoldersNamedOneWay) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(namer.Assign(c.wanted, c.source), c.given) << c.wanted;
+}
+
+TEST(SyncNames, PlaylistsOfOneNameAndTheirLinesStayApart) {
+    ScopedHome home;
+    writeFile(home.path() + "/a.mp3", "a");
+    writeFile(home.path() + "/b.mp3", "b");
+    const auto group = [](const QString& source) {
+        TSyncTrack t{source, track("Various", "Greatest Hits", 1, "#1 Hit")};
+        return TSyncGroup{"Greatest Hits", 1, "Various", {t}};
+    };
+    TSyncOptions options;
+    options.Target = home.path() + "/device";
+    const TSyncPlan plan = MakeSyncPlan({group(home.path() + "/a.mp3"), group(home.path() + "/b.mp3")}, TSyncManifest(), options);
+    ASSERT_EQ(plan.Playlists.size(), 2);
+    EXPECT_EQ(plan.Playlists[0].Path, "Greatest Hits.m3u8");
+    EXPECT_EQ(plan.Playlists[1].Path, "Greatest Hits (2).m3u8");
+    EXPECT_EQ(plan.Playlists[0].Document.Entries[0].Line, "Various/Greatest Hits/01 #1 Hit.mp3");
+    EXPECT_EQ(plan.Playlists[1].Document.Entries[0].Line, "Various/Greatest Hits/01 #1 Hit (2).mp3");
+    EXPECT_EQ(SyncPlaylistLine("#1/x.mp3"), "./#1/x.mp3") << "never read as a comment";
 }
