@@ -208,8 +208,12 @@ void Planner::planRemovals() {
 // replacing file beside the one it replaces until it takes its name, less
 // what goes first. Each file takes whole blocks.
 void Planner::planSpace() {
+    // A target folder not made yet lies on its nearest existing folder's file system.
+    QString onDevice = options_.Target;
+    while (!QFileInfo::exists(onDevice) && QFileInfo(onDevice).path() != onDevice)
+        onDevice = QFileInfo(onDevice).path();
     struct statvfs fs {};
-    const bool known = ::statvfs(QFile::encodeName(options_.Target).constData(), &fs) == 0;
+    const bool known = ::statvfs(QFile::encodeName(onDevice).constData(), &fs) == 0;
     const qint64 block = known && fs.f_frsize > 0 ? qint64(fs.f_frsize) : 4096;
     const auto blocks = [block](qint64 bytes) { return (bytes + block - 1) / block * block; };
     qint64 needed = 0;
