@@ -259,6 +259,8 @@ bool takeRunOption(const QString& arg, const std::function<bool(QString&)>& valu
 QString checkCombination(TCommandLineOptions& o, const TOptionsGiven& given) {
     if (o.Playlist.ListProfiles())
         return QString();
+    if (o.Query.Given() && o.Sync.Given())
+        return QStringLiteral("--sync takes an action's albums or playlists, not a query");
     if (o.Query.Given())
         return CheckQueryCombination(o.Query, {given.Action, given.AlbumFolders, given.Folder, !o.Name.isEmpty(),
                                                o.CountsOnly, o.Append});
