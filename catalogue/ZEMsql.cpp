@@ -718,27 +718,6 @@ QStringList AlbumRunWalkStatements(bool Headings) {
     return statements;
 }
 
-QStringList AlbumRunStatements() {
-    return {AlbumSql(),
-            AlbumImageSql(),
-            AlbumVideosSql(),
-            AlbumArtistsSql(),
-            AlbumArtistsBySeparatorSql(),
-            AlbumTracksSql(),
-            AlbumFolderSql(),
-            TrackSql(),
-            AlbumTrackPathsSql(),
-            AlbumTrackPathsAndHeadingsSql(),
-            TrackArtistsSql(),
-            TrackArtistsBySeparatorSql(),
-            AuthorsInRoles(QStringLiteral("(2,5,8)")),
-            ArrangersInRole(QStringLiteral("2")),
-            ComposerSortSql(),
-            ArtistNameSql(),
-            TrackCustom04Sql(),
-            SubtitlesSql()};
-}
-
 QStringList AlbumLookupStatements() {
     return {AlbumSql(), AlbumVideosSql(), AlbumArtistsSql(), AlbumArtistsBySeparatorSql()};
 }
@@ -753,4 +732,8 @@ QStringList TrackLoadStatements() {
             ArtistNameSql(),
             TrackCustom04Sql(),
             SubtitlesSql()};
+}
+
+QStringList AlbumRunStatements() {
+    return AlbumLookupStatements() + AlbumRunWalkStatements(true) + TrackLoadStatements();
 }
