@@ -1,6 +1,14 @@
 #include "sync/DeviceSync.h"
 
+#include "platform/PartFile.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <fcntl.h>
+#include <unistd.h>
 
 const QString kDefaultSyncProfile = QStringLiteral("Phone");
 
@@ -8,6 +16,39 @@ namespace {
 // Car stereos and Rockbox builds often refuse longer paths than this.
 constexpr int kStickPathChars = 128;
 const QString kAction = QStringLiteral("sync");
+
+// Held for the whole of a sync that writes: a second sync onto the same
+// device would plan against a manifest the first is about to replace. The
+// lock is on the target folder itself, so it leaves nothing on the device and
+// goes with the process. A target folder not there yet is made to be locked;
+// the folders made for it go again when the sync leaves them empty.
+class TDeviceLock {
+public:
+    explicit TDeviceLock(const QString& target) {
+        for (QString folder = target; !QFileInfo::exists(folder) && QFileInfo(folder).path() != folder;
+             folder = QFileInfo(folder).path())
+            made_ << folder;
+        QDir().mkpath(target);
+        fd_ = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        held_ = fd_ >= 0 && platform::LockExclusiveWithin(fd_, std::chrono::milliseconds(0));
+    }
+    ~TDeviceLock() {
+        if (held_)
+            for (const QString& folder : std::as_const(made_)) QDir().rmdir(folder);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TDeviceLock(const TDeviceLock&) = delete;
+    TDeviceLock& operator=(const TDeviceLock&) = delete;
+    // True only when another process holds the device; a folder that cannot
+    // be made or opened is left to the sync's own errors.
+    bool Refused() const { return fd_ >= 0 && !held_; }
+
+private:
+    QStringList made_;  // deepest first
+    int fd_ = -1;
+    bool held_ = false;
+};
 
 QString stepName(TSyncStep step) {
     switch (step) {
@@ -66,6 +107,12 @@ TSyncOutcome RunDeviceSync(DAODatabase& db, const TCatalogueFolders& folders, co
                            TRunReporter& reporter) {
     TSyncOutcome outcome;
     const TSyncOptions& options = request.Options;
+    std::optional<TDeviceLock> lock;
+    if (!request.DryRun && lock.emplace(options.Target).Refused()) {
+        reporter.ShowRunError(QStringLiteral("Error: another sync to this device is running."),
+                              QStringLiteral("The sync was not started; nothing was changed."));
+        return outcome;
+    }
     QList<TSyncGroup> groups;
     reporter.SetStatus(QStringLiteral("Reading the catalogue"));
     if (!ReadSyncGroups(db, folders, request.Selection, reporter, groups))

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -209,15 +210,14 @@ void Planner::planRemovals() {
 // what goes first. Each file takes whole blocks.
 void Planner::planSpace() {
     // A target folder not made yet lies on its nearest existing folder's file system.
-    QString onDevice = options_.Target;
-    while (!QFileInfo::exists(onDevice) && QFileInfo(onDevice).path() != onDevice)
-        onDevice = QFileInfo(onDevice).path();
+    const QString onDevice = NearestExistingFolder(options_.Target);
     struct statvfs fs {};
     const bool known = ::statvfs(QFile::encodeName(onDevice).constData(), &fs) == 0;
     const qint64 block = known && fs.f_frsize > 0 ? qint64(fs.f_frsize) : 4096;
     const auto blocks = [block](qint64 bytes) { return (bytes + block - 1) / block * block; };
     qint64 needed = 0;
     qint64 largestReplaced = 0;
+    const auto writesFile = [](const TSyncFile& f) { return f.Step == TSyncStep::Copy || f.Step == TSyncStep::Replace; };
     const auto count = [&](const TSyncFile& f) {
         switch (f.Step) {
         case TSyncStep::Copy:
@@ -239,8 +239,12 @@ void Planner::planSpace() {
     };
     for (const TSyncFile& f : plan_.Files) count(f);
     for (const TSyncFile& f : plan_.Playlists) count(f);
-    // The manifest is written beside its old self.
-    needed += largestReplaced + 2 * blocks(plan_.Manifest.Bytes().size() + 512 * plan_.Files.size());
+    // The manifest is written beside its old self. A sync that only removes
+    // (or does nothing) frees its space before the manifest is written.
+    const bool writes = std::any_of(plan_.Files.cbegin(), plan_.Files.cend(), writesFile) ||
+                        std::any_of(plan_.Playlists.cbegin(), plan_.Playlists.cend(), writesFile);
+    if (writes)
+        needed += largestReplaced + 2 * blocks(plan_.Manifest.Bytes().size() + 512 * plan_.Files.size());
     plan_.NeededBytes = std::max<qint64>(needed, 0);
     plan_.FreeBytes = known ? qint64(fs.f_bavail) * qint64(fs.f_frsize) : -1;
 }
@@ -276,6 +280,13 @@ QByteArray EncodeSyncPlaylist(const TPlaylistDocument& document, const TSyncOpti
 QString SyncPlaylistLine(const QString& path) {
     // A line starting with "#" would be read as a comment.
     return path.startsWith(QLatin1Char('#')) ? QStringLiteral("./") + path : path;
+}
+
+QString NearestExistingFolder(const QString& path) {
+    QString folder = path;
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
+    return folder;
 }
 
 TSyncPlan MakeSyncPlan(const QList<TSyncGroup>& groups, const TSyncManifest& manifest, const TSyncOptions& options) {

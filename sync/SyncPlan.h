@@ -90,6 +90,10 @@ QString SyncPlaylistLine(const QString& path);
 // A playlist's bytes in the options' format, encoding and line ends.
 QByteArray EncodeSyncPlaylist(const TPlaylistDocument& document, const TSyncOptions& options);
 
+// The folder itself when it exists, else the nearest of its parents that does:
+// the file system a target not made yet will lie on.
+QString NearestExistingFolder(const QString& path);
+
 TSyncPlan MakeSyncPlan(const QList<TSyncGroup>& groups, const TSyncManifest& manifest, const TSyncOptions& options);
 
 QString ByteCountText(qint64 bytes);

@@ -141,3 +141,36 @@ TEST(SyncInterruption, KilledAtAnyMomentEveryFileIsWholeOrAbsentAndTheNextSyncCa
     const CliResult again = runCommandLine({"--action", "all-albums", "--database", c.file, "--sync", target, "--dry-run"});
     EXPECT_TRUE(again.out.contains("Copy 0, replace 0")) << again.out.toStdString();
 }
+
+// A second sync onto a device that one is writing is refused before it reads
+// anything, and the first ends as if alone: its manifest knows every file and
+// playlist it wrote, so a sync after it has nothing to do and needs no space.
+TEST(SyncInterruption, ASecondSyncOntoABusyDeviceIsRefusedAndTheFirstEndsWhole) {
+    ScopedHome home;
+    const synctest::Catalogue c = synctest::MakeCatalogue(home, 2, 6);
+    QDirIterator audio(c.music, {"*.mp3", "*.flac", "*.ogg", "*.wav", "*.m4a", "*.wma"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (audio.hasNext()) writeFile(audio.next(), QByteArray(kSourceBytes, 'a'));
+    const QString target = home.path() + "/device";
+
+    std::unique_ptr<QProcess> first(startSync(c, target, 20000));
+    QByteArray out;
+    while (!out.contains("\tNeeds ") && first->state() == QProcess::Running) {
+        first->waitForReadyRead(20);
+        out += first->readAllStandardOutput();
+    }
+    ASSERT_EQ(first->state(), QProcess::Running) << "the first sync should still be writing";
+    const QMap<QString, QString> during = synctest::TreeState(target);
+    const CliResult second = runCommandLine({"--action", "all-albums", "--database", c.file, "--sync", target});
+    EXPECT_EQ(second.exitCode, 2) << "it could not start: " << second.out.toStdString();
+    EXPECT_TRUE(second.err.contains("another sync to this device is running")) << second.err.toStdString();
+    EXPECT_TRUE(first->waitForFinished(120000));
+    EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().toStdString();
+    EXPECT_NE(synctest::TreeState(target), during) << "the first sync should have gone on writing";
+
+    const CliResult again = runCommandLine({"--action", "all-albums", "--database", c.file, "--sync", target, "--dry-run"});
+    EXPECT_TRUE(again.out.contains("Copy 0, replace 0")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains("playlists: write 0, keep ")) << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains("Left as it is")) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains("\tNeeds 0 KB of ")) << again.out.toStdString();
+}
