@@ -108,10 +108,11 @@ QList<TTargetProfile> BuiltInProfiles() {
         profile("android", "Phone", F::M3u8, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::RelativeToPlaylist, true,
                 "Phone players resolve lines from the playlist's folder: with the playlist at the top of the music "
                 "folder they find the files on the phone's storage and on an SD card alike."),
-        profile("rockbox", "Car stereo / USB stick", F::M3u, TOutputEncoding::Ascii, false, TLineEnd::CrLf,
+        profile("rockbox", "Car stereo / USB stick", F::M3u, TOutputEncoding::Utf8, true, TLineEnd::CrLf,
                 P::BareNames, false,
-                "Car stereos and Rockbox read plain ASCII M3U with the files beside the playlist on a FAT stick; "
-                "copies get ASCII names, and a line names a file that is not copied as it is."),
+                "Car stereos and Rockbox read plain M3U with the files beside the playlist on a FAT stick; a .m3u "
+                "that starts with a UTF-8 mark is read as UTF-8, so a line names a file that is not copied (album "
+                "folders) as it is; copies get ASCII names safe for FAT."),
         profile("vlc", "VLC", F::Xspf, TOutputEncoding::Utf8, false, TLineEnd::Lf, P::FullPaths, true,
                 "VLC reads every M3U and PLS line as an address (\"#\" cuts it, \"%41\" is decoded); XSPF "
                 "locations are encoded file:// addresses, which it plays whatever the names hold."),

@@ -3,12 +3,17 @@
 // unless asked for.
 #include "app/CommandLineRun.h"
 #include "platform/RegistryIniFile.h"
+#include "playlist/PlaylistCheck.h"
 #include "tests/support/TestEnv.h"
 #include "tools/jet/CatalogueGenerator.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zemtest;
 
@@ -90,4 +95,58 @@ TEST(CheckCommand, ARunWithAProfileChecksWhatItWrites) {
     const CliResult list = runCommandLine({"--profile", "list"});
     EXPECT_EQ(list.out.count("\n  reader: "), list.out.count("\n  format: ")) << "a reader line for each profile";
     EXPECT_TRUE(list.out.contains("  reader: mpd-stored\n"));
+}
+
+// The car profile on a catalogue with accented names: in album folders each
+// line names the album's file as it is (UTF-8 after a mark, which Rockbox
+// reads as UTF-8); in one folder the copies and lines are ASCII. Rockbox
+// finds every line but those of files that could not be copied (the
+// catalogue names files the disk lacks), and the playlists' names are safe for FAT.
+TEST(CheckCommand, TheCarProfileNamesEveryFileInAlbumFoldersAndInOneFolder) {
+    ScopedHome home;
+    const QString cat = home.path() + "/cat.mdb";
+    const QString music = home.path() + "/music";
+    jet::CatalogueOptions options;
+    options.seed = 29;
+    options.albums = 6;
+    options.audioDir = music.toStdString();
+    jet::generateCatalogue(cat.toStdString(), options);
+    platform::RegistryIniFile host(std::make_shared<platform::RegistryHive>(home.registryFile()), "Software\\Fnp\\CATraxx");
+    host.WriteString("Config", "DefaultFolderAudio", music);
+    const QString stick = home.path() + "/stick";
+    QDir().mkpath(stick);
+    const QStringList car = {"--action", "all-albums", "--database", cat, "--profile", "Car stereo / USB stick", "--overwrite"};
+    const CliResult albums = runCommandLine(car + QStringList{"--album-folders"});
+    ASSERT_EQ(albums.exitCode, 0) << albums.err.toStdString();
+    EXPECT_FALSE(albums.out.contains("\tcheck\t")) << albums.out.toStdString();
+    const CliResult one = runCommandLine(car + QStringList{"--folder", stick, "--name", "Mix: \"all\""});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    const QRegularExpressionMatch notFound = QRegularExpression("\t(\\d+) audiofiles not found\t").match(one.out);
+    ASSERT_TRUE(notFound.hasMatch()) << "the catalogue names files the disk lacks: " << one.out.toStdString();
+    QStringList playlists;
+    for (QDirIterator it(home.path(), {"*.m3u"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) playlists << it.next();
+    ASSERT_EQ(playlists.size(), 7) << playlists.join('\n').toStdString();
+    int accented = 0;
+    for (const QString& file : playlists) {
+        const QByteArray bytes = readFile(file);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << file.toStdString();
+        const bool ascii = std::all_of(bytes.begin() + 3, bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        accented += ascii ? 0 : 1;
+        EXPECT_FALSE(QFileInfo(file).fileName().contains(QRegularExpression("[\\\\:*?\"<>|]"))) << file.toStdString();
+        const TPlaylistCheck check = CheckPlaylistFile(file, *ReaderRulesFor("rockbox"), {});
+        if (!file.startsWith(stick)) {
+            EXPECT_TRUE(check.Passes()) << file.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(ascii) << "copies and their lines are ASCII";
+        int uncopied = 0;
+        for (const QByteArray& line : bytes.mid(3).split('\n'))
+            uncopied += !line.trimmed().isEmpty() && !QFileInfo::exists(stick + "/" + QString::fromUtf8(line.trimmed())) ? 1 : 0;
+        // Each line without its copy is of a source the run did not find (two tracks may share a name).
+        EXPECT_GT(uncopied, 0);
+        EXPECT_LE(uncopied, notFound.captured(1).toInt());
+        ASSERT_FALSE(check.Failures.isEmpty());
+        EXPECT_TRUE(check.Failures.first().Reason.startsWith("no file ")) << check.Failures.first().Reason.toStdString();
+    }
+    EXPECT_GE(accented, 2) << "the catalogue's accented names are in the album folders' lines";
 }

@@ -521,6 +521,10 @@ TEST(PlaylistFormats, TheAlbumCoverIsWrittenBesideThePlaylist) {
 TEST(PlaylistFormats, EveryProfileWritesAPlaylistTheParserReads) {
     Library lib;
     for (const TTargetProfile& p : BuiltInProfiles()) {
+        // The car target's mark is for Rockbox, which reads a marked .m3u as
+        // UTF-8; no GNOME player reads from a car's stick.
+        if (p.Reader == "rockbox")
+            continue;
         RecordingReporter reporter;
         const bool markRead = !p.Encoding && p.Choices.ByteOrderMark;
         TPlaylistChoices c = p.Choices;

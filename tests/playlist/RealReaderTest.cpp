@@ -5,6 +5,7 @@
 // lose the ones it names. Every built-in profile's output passes its own
 // reader's check.
 #include "catalogue/TrackDetails.h"
+#include "catalogue/ZEM_classes.h"
 #include "playlist/PlaylistCheck.h"
 #include "playlist/PlaylistOutput.h"
 #include "playlist/PlaylistPaths.h"
@@ -283,42 +284,73 @@ TEST(RealReaders, TheMpdProfilesPlayEverythingTheyName) {
     }
 }
 
-// Every built-in profile writes what its own reader(s) find whole: the
-// profile's run adds no notice, and the check passes.
-TEST(RealReaders, EveryProfilesOutputPassesItsOwnReader) {
-    requirePrograms();
-    Music music;
-    for (const TTargetProfile& profile : BuiltInProfiles()) {
-        RecordingReporter reporter;
-        TPlaylistOutput out(reporter);
-        out.Choices = profile.Choices;
-        out.Choices.Reader = profile.Reader;
-        out.Choices.Libraries = {music.root()};
-        out.Encoding = profile.Encoding.value_or(TOutputEncoding::Utf8);
-        const bool copies = TPlaylistPaths(profile.Choices, false).CopiesAudio();
+// Where a profile's playlist goes: one folder (copies beside it, where the
+// profile copies) or the album's own folder, as album-folder runs write it.
+enum class TWhere { OneFolder, AlbumFolder };
+
+// Writes every fixture file the profile's playlist can name there; the playlist's file.
+QString writeProfilePlaylist(const TTargetProfile& profile, const Music& music, TWhere where, RecordingReporter& reporter) {
+    TPlaylistOutput out(reporter);
+    out.Choices = profile.Choices;
+    out.Choices.Reader = profile.Reader;
+    out.Choices.Libraries = {music.root()};
+    out.Encoding = profile.Encoding.value_or(TOutputEncoding::Utf8);
+    const bool copies = TPlaylistPaths(profile.Choices, false).CopiesAudio();
+    QStringList names = kNames;
+    if (where == TWhere::AlbumFolder) {
+        TAlbumItem album;
+        album.SetAlbumID(1);
+        album.SetTitle(QString::fromUtf8("Été: live ?"));
+        out.StartAlbumPlaylistFile(album, music.path("A"));
+        names = kNames.filter(QRegularExpression("^A/"));
+    } else {
         out.SelectedFolder = profile.Reader == "mpd-stored" ? music.playlists()
                              : copies                       ? music.base() + "/stick"
                                                             : music.root();
         QDir().mkpath(out.SelectedFolder);
         reporter.answerAppend = false;
         out.OpenPlaylistFile("All of it");
-        for (const QString& name : kNames) {
-            TTrackDetails d;
-            d.Title = name;
-            if (out.AddTrack(music.path(name), false, &d))
-                out.CopyAudioFile(music.path(name));
-        }
-        out.SavePlaylistFile();
-        out.ReportPlaylistFile(" audiofiles already in");
-        out.ReportMissingLines();
-        for (const ResultRow& row : reporter.rows)
-            EXPECT_NE(row.kind, 2) << profile.Name.toStdString() << ": " << row.result.toStdString();
-        for (const QString& word : profile.Reader.split(',')) {
-            const QStringList libraries = copies ? QStringList{} : QStringList{music.root()};
-            const TPlaylistCheck check = CheckPlaylistFile(out.M3UFileName, *ReaderRulesFor(word), libraries);
-            EXPECT_TRUE(check.Passes()) << profile.Name.toStdString() << " for " << word.toStdString() << ": "
-                                        << (check.Failures.isEmpty() ? std::string() : check.Failures.first().Reason.toStdString());
-            EXPECT_EQ(check.LinesRead, kNames.size()) << profile.Name.toStdString();
+    }
+    for (const QString& name : names) {
+        TTrackDetails d;
+        d.Title = name;
+        if (out.AddTrack(music.path(name), false, &d) && where == TWhere::OneFolder)
+            out.CopyAudioFile(music.path(name));
+    }
+    out.SavePlaylistFile();
+    out.ReportPlaylistFile(" audiofiles already in");
+    out.ReportMissingLines();
+    return out.M3UFileName;
+}
+
+// Every built-in profile writes what its own reader(s) find whole, in one
+// folder and, for the profiles that write bare names, in album folders: the
+// profile's run adds no notice, and the check passes.
+TEST(RealReaders, EveryProfilesOutputPassesItsOwnReader) {
+    requirePrograms();
+    for (const TTargetProfile& profile : BuiltInProfiles()) {
+        const bool copies = TPlaylistPaths(profile.Choices, false).CopiesAudio();
+        for (const TWhere where : {TWhere::OneFolder, TWhere::AlbumFolder}) {
+            if (where == TWhere::AlbumFolder && !copies)
+                continue;
+            Music music;
+            RecordingReporter reporter;
+            const QString file = writeProfilePlaylist(profile, music, where, reporter);
+            const std::string label = profile.Name.toStdString() + (where == TWhere::AlbumFolder ? " (album folder)" : "");
+            for (const ResultRow& row : reporter.rows)
+                EXPECT_NE(row.kind, 2) << label << ": " << row.result.toStdString();
+            const int names = where == TWhere::AlbumFolder ? int(kNames.filter(QRegularExpression("^A/")).size()) : int(kNames.size());
+            for (const QString& word : profile.Reader.split(',')) {
+                const QStringList libraries = copies ? QStringList{} : QStringList{music.root()};
+                const TPlaylistCheck check = CheckPlaylistFile(file, *ReaderRulesFor(word), libraries);
+                EXPECT_TRUE(check.Passes()) << label << " for " << word.toStdString() << ": "
+                                            << (check.Failures.isEmpty() ? std::string() : check.Failures.first().Reason.toStdString());
+                EXPECT_EQ(check.LinesRead, names) << label;
+            }
+            if (profile.Choices.WindowsSafeNames) {
+                static const QRegularExpression fatRefuses(QStringLiteral("[\\\\:*?\"<>|]"));
+                EXPECT_FALSE(QFileInfo(file).fileName().contains(fatRefuses)) << label << ": " << file.toStdString();
+            }
         }
     }
 }
