@@ -150,6 +150,8 @@ private:
         }
         const bool marked = bytes.startsWith("\xEF\xBB\xBF");
         const QList<QByteArray> raw = splitByteLines(marked ? bytes.mid(3) : bytes);
+        if (rules_.DecodesEachLine && format != TFileFormat::Xspf)
+            return eachLineDecoded(raw);
         TUnmarkedM3u decoding = TUnmarkedM3u::Utf8;
         if (!marked && format == TFileFormat::M3u && extension_ != QLatin1String(".m3u8"))
             decoding = rules_.Unmarked;
@@ -169,6 +171,14 @@ private:
         }
         if (marked && !lines.isEmpty() && rules_.Utf8Mark == TMarkReading::PartOfFirstLine && format != TFileFormat::Xspf)
             lines.first().text.prepend(kMark);
+        return lines;
+    }
+
+    // Every line as UTF-8 when it is, else as ISO-8859-1: no byte is lost.
+    static QList<TRawLine> eachLineDecoded(const QList<QByteArray>& raw) {
+        QList<TRawLine> lines;
+        int no = 0;
+        for (const QByteArray& line : raw) lines << TRawLine{++no, isUtf8(line) ? QString::fromUtf8(line) : QString::fromLatin1(line), false};
         return lines;
     }
 

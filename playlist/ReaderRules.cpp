@@ -70,10 +70,13 @@ TReaderRules audacious() {
     r.Title = "Audacious";
     r.Extensions = kAllFive;
     r.ExtensionsWhy = "reads all four";
-    r.Unmarked = TUnmarkedM3u::Utf8ElseCodePage;
-    r.EncodingWhy = "skips a UTF-8 mark; no UTF-16";
+    r.DecodesEachLine = true;
+    r.EncodingWhy = "skips a UTF-8 mark; decodes each M3U and PLS line on its own, as UTF-8 when it is, else as "
+                    "ISO-8859-1, in every file; no UTF-16";
     r.RelativeWhy = "from the playlist's folder";
     r.BackslashWhy = "a name character on Linux";
+    r.TrailingBlanksBreak = true;
+    r.EntryWhy = "blanks before a line are skipped, blanks at its end are part of the name";
     return r;
 }
 
@@ -185,8 +188,10 @@ QString markText(const TReaderRules& r) {
     return r.Utf8Mark == TMarkReading::Skipped ? QStringLiteral("skipped") : QStringLiteral("part of line 1");
 }
 
-QString unmarkedText(TUnmarkedM3u unmarked) {
-    switch (unmarked) {
+QString unmarkedText(const TReaderRules& r) {
+    if (r.DecodesEachLine)
+        return QStringLiteral("each line UTF-8, else ISO-8859-1");
+    switch (r.Unmarked) {
     case TUnmarkedM3u::Utf8: return QStringLiteral("UTF-8 only");
     case TUnmarkedM3u::Utf8ElseCodePage: return QStringLiteral("UTF-8, else Windows-1252");
     case TUnmarkedM3u::CodePage: return QStringLiteral("code page (ANSI)");
@@ -267,7 +272,7 @@ QString ReaderTableMarkdown() {
             r.Extensions.join(QLatin1Char(' ')),
             markText(r),
             yesNo(r.ReadsUtf16),
-            unmarkedText(r.Unmarked),
+            unmarkedText(r),
             r.RelativeWhy,
             r.BackslashSeparates ? QStringLiteral("separator") : QStringLiteral("name character"),
             absoluteText(r),

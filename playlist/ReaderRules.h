@@ -32,6 +32,9 @@ struct TReaderRules {
     TMarkReading Utf8Mark = TMarkReading::Skipped;
     bool ReadsUtf16 = false;  // with its mark
     TUnmarkedM3u Unmarked = TUnmarkedM3u::Utf8;
+    // Each M3U and PLS line is decoded on its own, whatever the mark and the
+    // extension: as UTF-8 when it is UTF-8, else as ISO-8859-1 (Unmarked is then not used).
+    bool DecodesEachLine = false;
     QString EncodingWhy;
     TRelativeBase RelativeFrom = TRelativeBase::PlaylistFolder;
     QString RelativeWhy;

@@ -76,6 +76,8 @@ TEST(ReaderCheck, EachReaderLosesTheLinesItsRulesSay) {
         {"mpv", "A/p.m3u", utf16(QString::fromUtf8("é.mp3\n../top.mp3\n")), {}, ""},
         {"mpv", "A/p.m3u", "\xE9.mp3\n#c.mp3\n", {1}, "encoding"},
         {"audacious", "A/p.m3u", utf16("b.mp3\n"), {1}, "UTF-16"},
+        // Audacious decodes each line on its own, mark or not: the ANSI line and the UTF-8 one both hold.
+        {"audacious", "A/p.m3u8", "\xEF\xBB\xBF" "b.mp3\n\xE9.mp3\n" + QString::fromUtf8("é.mp3\nb.mp3 \n  e f.mp3\n").toUtf8(), {4}, "blank"},
         {"jellyfin", "A/p.m3u8", "b.mp3 \nb.mp3\n", {1}, "blank"},
         {"navidrome", "A/p.m3u", "notes.txt\nb.mp3\n\xE9.mp3\n", {1, 3}, "extension"},
         {"rockbox", "A/p.m3u", "x/" + longName + "\nb.mp3\n", {1, 2}, "bytes"},

@@ -1,8 +1,8 @@
 // Playlists loaded by real players: MPD (its own process with its own
 // configuration, music folder and playlist folder, asked with mpc over TCP
-// as a client on the network is) and mpv (no audio output, a script lists
-// what it opens) load exactly the entries the check says they reach, and
-// lose the ones it names. Every built-in profile's output passes its own
+// as a client on the network is), mpv (no audio output, a script lists
+// what it opens), VLC and Audacious (no window, asked with audtool) load
+// exactly the entries the check says they reach, and lose the ones it names. Every built-in profile's output passes its own
 // reader's check.
 #include "catalogue/TrackDetails.h"
 #include "catalogue/ZEM_classes.h"
@@ -11,6 +11,7 @@
 #include "playlist/PlaylistPaths.h"
 #include "playlist/TargetProfiles.h"
 #include "tests/playlist/RecordingReporter.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -18,12 +19,15 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,8 +192,76 @@ QStringList vlcOpens(const Music& music, const QString& playlist) {
     return files;
 }
 
+// Audacious without a window, on a session bus of its own with a home of
+// its own, asked with audtool what a playlist file adds.
+class Audacious {
+public:
+    explicit Audacious(const Music& music) {
+        if (!bus_.ok())
+            return;
+        const QString home = music.base() + "/audacious-home";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        QDir().mkpath(home);
+        player_.setProcessEnvironment(env);
+        player_.start(program("audacious"), {"--headless"});
+        player_.waitForStarted();
+        for (int i = 0; i < 100 && !ready_ && player_.state() == QProcess::Running; ++i) {
+            QThread::msleep(100);
+            int code = -1;
+            audtool({"version"}, &code);
+            ready_ = code == 0;
+        }
+    }
+    ~Audacious() {
+        if (ready_)
+            audtool({"shutdown"});
+        if (!player_.waitForFinished(10000))
+            player_.kill();
+        player_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+
+    struct Loaded {
+        int entries = 0;      // what the playlist file added
+        QStringList playing;  // the files of the entries it opens as audio, in order
+    };
+    Loaded load(const QString& playlist) {
+        audtool({"playlist-clear"});
+        audtool({"playlist-addurl", playlist});
+        // Entries are added in the background: the length is read until it holds still.
+        Loaded loaded;
+        loaded.entries = -1;
+        for (int i = 0, still = 0; i < 100 && still < 4; ++i) {
+            QThread::msleep(100);
+            const int length = audtool({"playlist-length"}).trimmed().toInt();
+            still = length == loaded.entries ? still + 1 : 0;
+            loaded.entries = length;
+        }
+        for (int i = 1; i <= loaded.entries; ++i) {
+            const QString n = QString::number(i);
+            // The tuple is read once the entry is scanned: a codec names audio it opened.
+            if (audtool({"playlist-tuple-data", "codec", n}).trimmed().isEmpty())
+                continue;
+            QString file = audtool({"playlist-song-filename", n});
+            file.chop(1);  // its line end; blanks at its end are part of the name
+            loaded.playing << QFileInfo(file).canonicalFilePath();
+        }
+        return loaded;
+    }
+
+private:
+    QString audtool(const QStringList& args, int* code = nullptr) { return run(program("audtool"), args, code); }
+    PrivateBus bus_;
+    QProcess player_;
+    bool ready_ = false;
+};
+
 void requirePrograms() {
-    for (const char* name : {"mpd", "mpc", "mpv", "sox", "cvlc"})
+    for (const char* name : {"mpd", "mpc", "mpv", "sox", "cvlc", "audacious", "audtool", "dbus-daemon"})
         ASSERT_FALSE(program(name).isEmpty()) << name << " is missing: scripts/deps.sh installs it";
 }
 
@@ -377,4 +449,56 @@ TEST(RealReaders, VlcLoadsWhatTheCheckPredicts) {
         lost += int(check.Failures.size());
     }
     EXPECT_EQ(lost, 3) << "the two lines with %41%42 and the one with \"?\"";
+}
+
+// Audacious decodes each M3U and PLS line on its own (UTF-8, else
+// ISO-8859-1), reads no UTF-16, skips blanks before a line but not after it,
+// and plays the profile written for it whole.
+TEST(RealReaders, AudaciousLoadsWhatTheCheckPredicts) {
+    requirePrograms();
+    Music music;
+    const QString a = music.root() + "/A/";
+    // Marked UTF-8 with one ANSI line; a comment, a "#" name behind "./", blanks, "\".
+    writeFile(music.path("A/mixed.m3u"),
+              "\xEF\xBB\xBF" + utf8("#EXTM3U\n#EXTINF:1,b\nb.wav\n#09 - Song.wav\n./#09 - Song.wav\nd%41%42.wav\n../top.wav\n") +
+                  "\xE9.wav\n" +
+                  utf8("日本の歌.wav\ne\u0301t\u0301e.wav\nsub\\b.wav\nb.wav  \n  e f.wav\ng;h & i'j.wav\n[x] + y.wav\nfile://") +
+                  QUrl::toPercentEncoding(a + "#09 - Song.wav", "/") + "\n" + utf8(music.outsideFile() + "\nmissing.wav\n"));
+    writeFile(music.path("A/ansi.m3u"), "\xE9.wav\r\n..\\top.wav\r\n../top.wav\r\nd%41%42.wav\r\n");
+    writeFile(music.path("A/utf16.m3u"), QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(QString("é.wav\n../top.wav\n")));
+    writeFile(music.path("A/list.pls"), "[playlist]\nFile1=b.wav\nFile2=./#09 - Song.wav\nFile3=missing.wav\nFile4=\xE9.wav\n"
+                                        "NumberOfEntries=4\nVersion=2\n");
+    writeFile(music.path("A/list.xspf"),
+              utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>\n"
+                   "<track><location>file://") + QUrl::toPercentEncoding(a + "d%41%42.wav", "/") +
+                  utf8("</location></track>\n<track><location>%2309%20-%20Song.wav</location></track>\n"
+                       "<track><location>../top.wav</location></track>\n<track><location>gone.wav</location></track>\n"
+                       "</trackList></playlist>\n"));
+    // What the profile for Audacious writes.
+    QStringList files = {"A/mixed.m3u", "A/ansi.m3u", "A/utf16.m3u", "A/list.pls", "A/list.xspf"};
+    for (QString& file : files) file = music.path(file);
+    for (const TTargetProfile& profile : BuiltInProfiles()) {
+        if (profile.Reader.split(',').contains("audacious")) {
+            RecordingReporter reporter;
+            files << writeProfilePlaylist(profile, music, TWhere::OneFolder, reporter);
+        }
+    }
+    ASSERT_EQ(files.size(), 6);
+
+    Audacious audacious(music);
+    ASSERT_TRUE(audacious.ready()) << "Audacious did not start";
+    const TReaderRules rules = *ReaderRulesFor("audacious");
+    int lost = 0, playing = 0;
+    for (const QString& file : files) {
+        const TPlaylistCheck check = CheckPlaylistFile(file, rules, {});
+        const Audacious::Loaded loaded = audacious.load(file);
+        EXPECT_EQ(loaded.playing, predictedFiles(check)) << file.toStdString();
+        std::cout << "Audacious: " << QFileInfo(file).fileName().toStdString() << ": " << loaded.entries << " entries, "
+                  << loaded.playing.size() << " play; the check: " << check.LinesRead << " entries, " << check.Reached
+                  << " reach their file\n";
+        lost += int(check.Failures.size());
+        playing += int(loaded.playing.size());
+    }
+    EXPECT_EQ(lost, 3 + 1 + 2 + 1 + 1) << "sub\\b, the trailing blanks and missing.wav; ..\\top; UTF-16; missing.wav; gone.wav";
+    EXPECT_GE(playing, 30);
 }
