@@ -13,6 +13,7 @@
 #include "tests/playlist/RecordingReporter.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TotemReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -501,4 +502,40 @@ TEST(RealReaders, AudaciousLoadsWhatTheCheckPredicts) {
     }
     EXPECT_EQ(lost, 3 + 1 + 2 + 1 + 1) << "sub\\b, the trailing blanks and missing.wav; ..\\top; UTF-16; missing.wav; gone.wav";
     EXPECT_GE(playing, 30);
+}
+
+// The GNOME playlist parser (what GNOME's players read playlists with) is
+// no reader of the rules table: it takes a UTF-8 mark for part of the first
+// line, decodes a file that is not UTF-8 as ISO-8859-1 whole, and leaves a
+// relative XSPF location encoded. The profile written for the Linux
+// desktop's players avoids all of that: the parser yields its entries in
+// order, each the file that the check of each of the profile's readers
+// says it reaches.
+TEST(RealReaders, TheGnomeParserReadsTheLinuxDesktopProfileAsItsReadersDo) {
+    requirePrograms();
+    Music music;
+    int profiles = 0;
+    for (const TTargetProfile& profile : BuiltInProfiles()) {
+        if (!profile.Reader.split(',').contains("mpv"))
+            continue;
+        ++profiles;
+        RecordingReporter reporter;
+        const QString file = writeProfilePlaylist(profile, music, TWhere::OneFolder, reporter);
+        const TotemPlaylist read = ReadWithTotem(file.toStdString());
+        ASSERT_TRUE(read.parsed) << file.toStdString();
+        QStringList yielded;
+        for (const TotemEntry& entry : read.entries) {
+            const QString uri = QString::fromStdString(entry.uri);
+            // A full path comes back as it stands, anything else as a file:// address.
+            const QString path = uri.startsWith('/') ? uri : QString::fromStdString(LocalPathOfUri(entry.uri));
+            yielded << QFileInfo(path).canonicalFilePath();
+        }
+        std::cout << "GNOME parser: " << profile.Name.toStdString() << ": " << read.entries.size() << " entries\n";
+        for (const QString& word : profile.Reader.split(',')) {
+            const TPlaylistCheck check = CheckPlaylistFile(file, *ReaderRulesFor(word), {});
+            EXPECT_EQ(check.LinesRead, kNames.size());
+            EXPECT_EQ(yielded, predictedFiles(check)) << profile.Name.toStdString() << " for " << word.toStdString();
+        }
+    }
+    EXPECT_EQ(profiles, 1);
 }
