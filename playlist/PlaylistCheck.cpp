@@ -178,7 +178,8 @@ private:
     static QList<TRawLine> eachLineDecoded(const QList<QByteArray>& raw) {
         QList<TRawLine> lines;
         int no = 0;
-        for (const QByteArray& line : raw) lines << TRawLine{++no, isUtf8(line) ? QString::fromUtf8(line) : QString::fromLatin1(line), false};
+        for (const QByteArray& line : raw)
+            lines << TRawLine{++no, isUtf8(line) ? QString::fromUtf8(line) : QString::fromLatin1(line), false};
         return lines;
     }
 

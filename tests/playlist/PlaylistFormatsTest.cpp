@@ -515,7 +515,7 @@ TEST(PlaylistFormats, TheAlbumCoverIsWrittenBesideThePlaylist) {
                                            lib.out() + "/Mine.jpg"}));
 }
 
-// Every built-in profile's output is read by the parser, entries in order.
+// Every built-in profile's output but the car target's is read by the parser, entries in order.
 // "Windows player" is the designed output in the window's default UTF-8 with
 // its mark, which this parser reads as part of the first line.
 TEST(PlaylistFormats, EveryProfileWritesAPlaylistTheParserReads) {

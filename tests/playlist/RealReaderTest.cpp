@@ -2,8 +2,9 @@
 // configuration, music folder and playlist folder, asked with mpc over TCP
 // as a client on the network is), mpv (no audio output, a script lists
 // what it opens), VLC and Audacious (no window, asked with audtool) load
-// exactly the entries the check says they reach, and lose the ones it names. Every built-in profile's output passes its own
-// reader's check.
+// exactly the entries the check says they reach, and lose the ones it
+// names; so does the GNOME playlist parser on the profile it serves. Every
+// built-in profile's output passes its own reader's check.
 #include "catalogue/TrackDetails.h"
 #include "catalogue/ZEM_classes.h"
 #include "playlist/PlaylistCheck.h"
@@ -361,7 +362,8 @@ TEST(RealReaders, TheMpdProfilesPlayEverythingTheyName) {
 // profile copies) or the album's own folder, as album-folder runs write it.
 enum class TWhere { OneFolder, AlbumFolder };
 
-// Writes every fixture file the profile's playlist can name there; the playlist's file.
+// Writes the profile's playlist of the fixture's files it can name from
+// there, and returns the playlist's file.
 QString writeProfilePlaylist(const TTargetProfile& profile, const Music& music, TWhere where, RecordingReporter& reporter) {
     TPlaylistOutput out(reporter);
     out.Choices = profile.Choices;
