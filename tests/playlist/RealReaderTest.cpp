@@ -161,6 +161,12 @@ QStringList predictedFiles(const TPlaylistCheck& check) {
     return files;
 }
 
+// One line of figures for the log: what a player loaded against what the check predicts.
+void printLoaded(const char* player, const QString& file, qsizetype loaded, const TPlaylistCheck& check) {
+    std::cout << player << ": " << QFileInfo(file).fileName().toStdString() << ": " << loaded << " loaded; the check: "
+              << check.LinesRead << " entries, " << check.Reached << " reach their file\n";
+}
+
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
 // The files VLC opens from a playlist. VLC refuses to run as root: then it
@@ -309,12 +315,16 @@ TEST(RealReaders, MpdAndMpvLoadWhatTheCheckPredicts) {
     int lostByMpd = 0, lostByMpv = 0;
     for (const auto& p : playlists) {
         const TPlaylistCheck mpdCheck = CheckPlaylistFile(p.file, mpdRules, {music.root()});
-        EXPECT_EQ(mpd.load(p.mpdName), predictedSongs(mpdCheck, music)) << p.file.toStdString();
+        const QStringList songs = mpd.load(p.mpdName);
+        EXPECT_EQ(songs, predictedSongs(mpdCheck, music)) << p.file.toStdString();
+        printLoaded("MPD", p.file, songs.size(), mpdCheck);
         lostByMpd += int(mpdCheck.Failures.size());
         if (p.mpdName == "stored")
             continue;  // mpv reads it from the playlist's own folder: not a file for it
         const TPlaylistCheck mpvCheck = CheckPlaylistFile(p.file, mpvRules, {});
-        EXPECT_EQ(mpvOpens(music, p.file), predictedFiles(mpvCheck)) << p.file.toStdString();
+        const QStringList opened = mpvOpens(music, p.file);
+        EXPECT_EQ(opened, predictedFiles(mpvCheck)) << p.file.toStdString();
+        printLoaded("mpv", p.file, opened.size(), mpvCheck);
         lostByMpv += int(mpvCheck.Failures.size());
     }
     // The check is not idle: each player loses lines here, and the check says which.
@@ -354,7 +364,9 @@ TEST(RealReaders, TheMpdProfilesPlayEverythingTheyName) {
         mpd.rescan();
         const QString name = profile.Reader == "mpd-stored" ? QString("Profile list")
                                                              : QDir(music.root()).relativeFilePath(out.M3UFileName);
-        EXPECT_EQ(mpd.load(name), expected) << profile.Name.toStdString();
+        const QStringList songs = mpd.load(name);
+        EXPECT_EQ(songs, expected) << profile.Name.toStdString();
+        printLoaded("MPD", out.M3UFileName, songs.size(), check);
     }
 }
 
@@ -448,7 +460,9 @@ TEST(RealReaders, VlcLoadsWhatTheCheckPredicts) {
     int lost = 0;
     for (const QString name : {"A/lines.m3u", "A/all.xspf"}) {
         const TPlaylistCheck check = CheckPlaylistFile(music.path(name), vlc, {});
-        EXPECT_EQ(vlcOpens(music, music.path(name)), predictedFiles(check)) << name.toStdString();
+        const QStringList opened = vlcOpens(music, music.path(name));
+        EXPECT_EQ(opened, predictedFiles(check)) << name.toStdString();
+        printLoaded("VLC", name, opened.size(), check);
         lost += int(check.Failures.size());
     }
     EXPECT_EQ(lost, 3) << "the two lines with %41%42 and the one with \"?\"";
@@ -496,9 +510,7 @@ TEST(RealReaders, AudaciousLoadsWhatTheCheckPredicts) {
         const TPlaylistCheck check = CheckPlaylistFile(file, rules, {});
         const Audacious::Loaded loaded = audacious.load(file);
         EXPECT_EQ(loaded.playing, predictedFiles(check)) << file.toStdString();
-        std::cout << "Audacious: " << QFileInfo(file).fileName().toStdString() << ": " << loaded.entries << " entries, "
-                  << loaded.playing.size() << " play; the check: " << check.LinesRead << " entries, " << check.Reached
-                  << " reach their file\n";
+        printLoaded("Audacious", file, loaded.playing.size(), check);
         lost += int(check.Failures.size());
         playing += int(loaded.playing.size());
     }
@@ -532,9 +544,9 @@ TEST(RealReaders, TheGnomeParserReadsTheLinuxDesktopProfileAsItsReadersDo) {
             const QString path = uri.startsWith('/') ? uri : QString::fromStdString(LocalPathOfUri(entry.uri));
             yielded << QFileInfo(path).canonicalFilePath();
         }
-        std::cout << "GNOME parser: " << profile.Name.toStdString() << ": " << read.entries.size() << " entries\n";
         for (const QString& word : profile.Reader.split(',')) {
             const TPlaylistCheck check = CheckPlaylistFile(file, *ReaderRulesFor(word), {});
+            printLoaded(("GNOME parser, checked for " + word).toUtf8().constData(), file, yielded.size(), check);
             EXPECT_EQ(check.LinesRead, kNames.size());
             EXPECT_EQ(yielded, predictedFiles(check)) << profile.Name.toStdString() << " for " << word.toStdString();
         }
