@@ -2,6 +2,7 @@
 
 #include "platform/PartFile.h"
 #include "platform/ReplaceFile.h"
+#include "sync/SyncFlush.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -162,31 +163,38 @@ void TSyncExecutor::removeFiles(TSyncPlan& plan, QList<TSyncFile>& files) {
             ++result_.Removed;
 }
 
-int TSyncExecutor::copyFile(const QString& source, const QString& target, bool replace) {
+std::unique_ptr<platform::TPartFile> TSyncExecutor::copyToPart(const QString& source, const QString& target, bool replace,
+                                                               int& code) {
     const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (from < 0)
-        return errno;
-    platform::TPartFile part(QFile::encodeName(target), 0644, !replace);
-    int code = part.Fd() < 0 ? part.Error() : copyContents(from, part.Fd());
-    ::close(from);
-    // On the device before it has its name: a pulled stick keeps the old
-    // file or the new one, never a named file without its bytes.
-    if (code == 0 && ::fdatasync(part.Fd()) != 0)
+    if (from < 0) {
         code = errno;
-    return code == 0 ? part.Commit(replace) : code;
+        return nullptr;
+    }
+    auto part = std::make_unique<platform::TPartFile>(QFile::encodeName(target), 0644, !replace);
+    code = part->Fd() < 0 ? part->Error() : copyContents(from, part->Fd());
+    ::close(from);
+    return code == 0 ? std::move(part) : nullptr;
 }
 
-int TSyncExecutor::writeBytes(const QByteArray& bytes, const QString& target, bool replace) {
-    platform::TPartFile part(QFile::encodeName(target), 0644, !replace);
-    if (part.Fd() < 0)
-        return part.Error();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(part.Fd(), bytes.constData() + done, size_t(bytes.size() - done));
+std::unique_ptr<platform::TPartFile> TSyncExecutor::bytesToPart(const QByteArray& bytes, const QString& target, bool replace,
+                                                                int& code) {
+    auto part = std::make_unique<platform::TPartFile>(QFile::encodeName(target), 0644, !replace);
+    code = part->Fd() < 0 ? part->Error() : 0;
+    for (qsizetype done = 0; code == 0 && done < bytes.size();) {
+        const ssize_t put = ::write(part->Fd(), bytes.constData() + done, size_t(bytes.size() - done));
         if (put < 0 && errno != EINTR)
-            return errno;
+            code = errno;
         done += std::max<ssize_t>(put, 0);
     }
-    return ::fdatasync(part.Fd()) == 0 ? part.Commit(replace) : errno;
+    return code == 0 ? std::move(part) : nullptr;
+}
+
+std::vector<int> TSyncExecutor::commitBatch(TPartBatch& batch) {
+    int namesError = 0;
+    std::vector<int> codes = batch.Commit(namesError);
+    if (namesError != 0)
+        failed(QStringLiteral("The device did not take the names of the files just written"), options_.Target, namesError);
+    return codes;
 }
 
 void TSyncExecutor::record(TSyncManifest& manifest, const TSyncFile& file) {
@@ -295,6 +303,14 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
         if (!saveManifest(plan.Manifest))
             return false;
         QList<const TSyncFile*> conversions;
+        TPartBatch batch(options_.Target);
+        QList<const TSyncFile*> batched;
+        const auto nameBatch = [&]() {
+            const std::vector<int> codes = commitBatch(batch);
+            for (qsizetype i = 0; i < batched.size(); ++i)
+                finishOne(plan.Manifest, *batched[i], codes[size_t(i)]);
+            batched.clear();
+        };
         for (const TSyncFile* f : group) {
             if (!f->Conversion.isEmpty()) {
                 conversions << f;
@@ -303,9 +319,20 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
                 notWritten_.insert(f->Path);
             } else {
                 QDir().mkpath(QFileInfo(full(f->Path)).path());
-                finishOne(plan.Manifest, *f, copyFile(f->Source, full(f->Path), f->Step == TSyncStep::Replace));
+                const bool replace = f->Step == TSyncStep::Replace;
+                int code = 0;
+                std::unique_ptr<platform::TPartFile> part = copyToPart(f->Source, full(f->Path), replace, code);
+                if (!part) {
+                    finishOne(plan.Manifest, *f, code);
+                    continue;
+                }
+                batch.Add(std::move(part), replace);
+                batched << f;
+                if (batch.Full())
+                    nameBatch();
             }
         }
+        nameBatch();
         convertFiles(plan.Manifest, conversions);
         group.clear();
         groupBytes = 0;
@@ -339,6 +366,16 @@ void TSyncExecutor::dropUnwrittenLines(TSyncFile& playlist) const {
         playlist.Step = TSyncStep::Replace;
 }
 
+void TSyncExecutor::finishPlaylist(TSyncManifest& manifest, const TSyncFile& playlist, int code) {
+    if (code != 0) {
+        failed(QStringLiteral("Playlist not written"), full(playlist.Path), code);
+        keepAsItWas(manifest, playlist);
+    } else {
+        ++result_.PlaylistsWritten;
+        record(manifest, playlist);
+    }
+}
+
 bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
     QList<const TSyncFile*> todo;
     for (TSyncFile& f : plan.Playlists)
@@ -355,16 +392,28 @@ bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
         return true;
     if (!saveManifest(plan.Manifest))
         return false;
+    TPartBatch batch(options_.Target);
+    QList<const TSyncFile*> batched;
+    const auto nameBatch = [&]() {
+        const std::vector<int> codes = commitBatch(batch);
+        for (qsizetype i = 0; i < batched.size(); ++i)
+            finishPlaylist(plan.Manifest, *batched[i], codes[size_t(i)]);
+        batched.clear();
+    };
     for (const TSyncFile* f : todo) {
-        const int code = writeBytes(f->Bytes, full(f->Path), f->Step == TSyncStep::Replace);
-        if (code != 0) {
-            failed(QStringLiteral("Playlist not written"), full(f->Path), code);
-            keepAsItWas(plan.Manifest, *f);
-        } else {
-            ++result_.PlaylistsWritten;
-            record(plan.Manifest, *f);
+        const bool replace = f->Step == TSyncStep::Replace;
+        int code = 0;
+        std::unique_ptr<platform::TPartFile> part = bytesToPart(f->Bytes, full(f->Path), replace, code);
+        if (!part) {
+            finishPlaylist(plan.Manifest, *f, code);
+            continue;
         }
+        batch.Add(std::move(part), replace);
+        batched << f;
+        if (batch.Full())
+            nameBatch();
     }
+    nameBatch();
     return saveManifest(plan.Manifest);
 }
 

@@ -5,7 +5,7 @@
 //
 // Every file gets its name only when whole (a part file beside it, or a
 // file without a name, as platform/PartFile.h makes them), and is flushed to
-// the device before that, so a sync that is stopped, killed or cut off by a
+// the device before that (a batch of files at once, sync/SyncFlush.h), so a sync that is stopped, killed or cut off by a
 // pulled device leaves each file as it was or complete. The manifest is
 // replaced whole before each group (its files recorded as pending) and after
 // it, so it never claims a file the sync did not write, and the next sync
@@ -15,6 +15,14 @@
 #include "sync/SyncPlan.h"
 
 #include <QSet>
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+class TPartFile;
+}
+class TPartBatch;
 
 struct TSyncResult {
     int Copied = 0;
@@ -40,9 +48,13 @@ private:
     void removeEmptyFolders(const QString& path);
     bool writeFiles(TSyncPlan& plan);
     bool writePlaylists(TSyncPlan& plan);
-    // 0, or the system's error number.
-    int copyFile(const QString& source, const QString& target, bool replace);
-    int writeBytes(const QByteArray& bytes, const QString& target, bool replace);
+    // A part file for `target` holding the source's bytes (or `bytes`), not
+    // yet flushed or named; nullptr with the system's error number in `code`.
+    std::unique_ptr<platform::TPartFile> copyToPart(const QString& source, const QString& target, bool replace, int& code);
+    std::unique_ptr<platform::TPartFile> bytesToPart(const QByteArray& bytes, const QString& target, bool replace, int& code);
+    // Names a batch's files: 0 or the error number of each, in the order they were added.
+    std::vector<int> commitBatch(TPartBatch& batch);
+    void finishPlaylist(TSyncManifest& manifest, const TSyncFile& playlist, int code);
     void record(TSyncManifest& manifest, const TSyncFile& file);
     void keepAsItWas(TSyncManifest& manifest, const TSyncFile& file);
     void finishOne(TSyncManifest& manifest, const TSyncFile& file, int code);

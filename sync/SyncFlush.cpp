@@ -1,0 +1,65 @@
+#include "sync/SyncFlush.h"
+
+#include <QFile>
+
+#include <cassert>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int openFolder(const QString& folder) {
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// syncfs reports a write error anywhere on the file system since `fd` was opened.
+int syncFileSystem(int fd) {
+    if (fd < 0)
+        return EBADF;
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+TPartBatch::TPartBatch(const QString& target) : deviceFd_(openFolder(target)) {}
+
+TPartBatch::~TPartBatch() {
+    parts_.clear();  // parts not committed are removed
+    if (deviceFd_ >= 0)
+        ::close(deviceFd_);
+}
+
+void TPartBatch::Add(std::unique_ptr<platform::TPartFile> part, bool replace) {
+    assert(part && part->Fd() >= 0 && "only a part file that was written joins a batch");
+    parts_.push_back({std::move(part), replace});
+}
+
+int TPartBatch::flushDevice() const { return syncFileSystem(deviceFd_); }
+
+std::vector<int> TPartBatch::Commit(int& namesError) {
+    namesError = 0;
+    std::vector<int> codes(parts_.size(), 0);
+    if (parts_.empty())
+        return codes;
+    // One flush for the bytes of all; when it fails, each file's own flush
+    // tells which of them did not reach the device.
+    if (flushDevice() != 0)
+        for (size_t i = 0; i < parts_.size(); ++i)
+            codes[i] = ::fdatasync(parts_[i].file->Fd()) == 0 ? 0 : errno;
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if (codes[i] == 0)
+            codes[i] = parts_[i].file->Commit(parts_[i].replace);
+    parts_.clear();
+    // The names, before the record says the files are there.
+    namesError = flushDevice();
+    return codes;
+}
+
+int FlushFileSystem(const QString& folder) {
+    const int fd = openFolder(folder);
+    const int code = syncFileSystem(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return code;
+}

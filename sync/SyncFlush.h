@@ -1,0 +1,52 @@
+#pragma once
+// Files given their names on the device a batch at a time: each file is
+// written whole under a part file, the bytes of the whole batch are flushed
+// to the device at once, then every file gets its name, then the names are
+// flushed. A file still has its name only once its bytes are on the device
+// (a pulled stick keeps the old file or the new one), but a batch costs two
+// flushes of the device instead of one a file.
+
+#include "platform/PartFile.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TPartBatch {
+public:
+    // How many part files a batch holds open before it is committed.
+    static constexpr int kMaxFiles = 64;
+
+    // The device is the file system that holds `target`.
+    explicit TPartBatch(const QString& target);
+    ~TPartBatch();
+    TPartBatch(const TPartBatch&) = delete;
+    TPartBatch& operator=(const TPartBatch&) = delete;
+
+    // A written part file, to be named over an existing file when `replace`.
+    void Add(std::unique_ptr<platform::TPartFile> part, bool replace);
+    int Size() const { return int(parts_.size()); }
+    bool Full() const { return Size() >= kMaxFiles; }
+
+    // Flushes, names and flushes again every file added since the last
+    // commit; for each, in the order added, 0 or the system's error number
+    // (a file with an error is not named). `namesError`: the flush of the
+    // names failed (the files have their names, but the device may not
+    // keep them).
+    std::vector<int> Commit(int& namesError);
+
+private:
+    int flushDevice() const;
+
+    struct Part {
+        std::unique_ptr<platform::TPartFile> file;
+        bool replace;
+    };
+    std::vector<Part> parts_;
+    int deviceFd_ = -1;  // the target folder, open for syncfs
+};
+
+// Flushes everything written to the file system that holds `folder`: 0 or
+// the system's error number (a write that failed on the way to the device).
+int FlushFileSystem(const QString& folder);
