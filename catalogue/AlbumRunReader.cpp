@@ -144,7 +144,7 @@ TAlbumRunReader::AlbumAhead TAlbumRunReader::startAlbum(int AlbumID) {
     }
     auto stored = std::make_shared<std::promise<TAlbumItem>>();
     ahead.album = stored->get_future();
-    if (picture.kind == TAlbumPicture::Kind::None) {
+    if (picture.kind == TAlbumPicture::Kind::None || !needs_.Picture) {
         stored->set_value(album);
         return ahead;
     }

@@ -37,6 +37,7 @@ struct TAlbumRunNeeds {
     bool Folder = false;        // the album's audio folder (a playlist beside the audio)
     bool TrackDetails = false;  // titles, artists and times (extended formats)
     bool AlbumArtist = false;   // the album's artist text (a file-name template)
+    bool Picture = true;        // the album's picture copied and measured (a device sync needs none)
 };
 
 // A read that failed, with why (the engine's reason or what was raised;

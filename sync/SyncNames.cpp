@@ -20,6 +20,10 @@ bool refusedByFat(QChar c) {
 // DOS device names stay devices with any extension on Windows and on some
 // FAT drivers.
 bool isDeviceName(const QString& name) {
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const qsizetype stem = dot < 0 ? name.size() : dot;
+    if (stem != 3 && stem != 4)
+        return false;  // no device name has another length
     static const QRegularExpression devices(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
                                             QRegularExpression::CaseInsensitiveOption);
     return devices.match(name).hasMatch();
@@ -134,6 +138,13 @@ QString SyncPlaylistName(const QString& name, const QString& extension, const TS
 }
 
 QString TSyncNamer::canonicalFolders(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return path;
+    // Most files share their folder with the file before them.
+    const QString wantedFolder = path.left(slash);
+    if (const auto seen = spelled_.constFind(wantedFolder); seen != spelled_.constEnd())
+        return *seen + path.mid(slash);
     QStringList parts = path.split(QLatin1Char('/'));
     QString folder;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
@@ -145,7 +156,10 @@ QString TSyncNamer::canonicalFolders(const QString& path) {
         else
             folder = *known;
     }
-    return folder.isEmpty() ? parts.back() : folder + QLatin1Char('/') + parts.back();
+    if (folder.isEmpty())
+        return parts.back();
+    spelled_.insert(wantedFolder, folder);
+    return folder + QLatin1Char('/') + parts.back();
 }
 
 QString TSyncNamer::Assign(const QString& wanted, const QString& source) {

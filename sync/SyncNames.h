@@ -59,6 +59,7 @@ public:
 private:
     QString canonicalFolders(const QString& path);
     QHash<QString, QString> folders_;  // case-folded folder path -> its spelling
+    QHash<QString, QString> spelled_;  // a folder path as asked for -> its spelling
     QHash<QString, QString> taken_;    // case-folded path -> the source holding it
     QHash<QString, QString> bySource_;
     TSyncNameRules rules_;

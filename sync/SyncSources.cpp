@@ -43,7 +43,7 @@ void addTrack(TSyncGroup& group, const QString& local, const TTrackDetails& deta
 void readAlbums(DAODatabase& db, const TCatalogueFolders& folders, const QList<int>& ids, TRunReporter& reporter,
                 QList<TSyncGroup>& groups) {
     TAlbumRunReader reader(db, folders);
-    const TAlbumRunNeeds needs{false, true, true};
+    const TAlbumRunNeeds needs{false, true, true, false};
     reader.ReadTables(needs, &ids);
     reader.Prepare(ids);
     for (int id : ids) {
