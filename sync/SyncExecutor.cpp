@@ -24,7 +24,9 @@ namespace {
 
 // A group of files is recorded as pending, written, then recorded as
 // written: few enough manifest writes for a large first sync, few enough
-// files to look at again after a kill.
+// files to look at again after a kill. A group grows with the manifest, so
+// that writing the manifest whole each time stays a small part of the sync
+// however many files the device holds.
 constexpr int kGroupFiles = 200;
 constexpr qint64 kGroupBytes = qint64(512) << 20;
 constexpr size_t kPieceBytes = size_t(4) << 20;
@@ -189,12 +191,13 @@ std::unique_ptr<platform::TPartFile> TSyncExecutor::bytesToPart(const QByteArray
     return code == 0 ? std::move(part) : nullptr;
 }
 
-std::vector<int> TSyncExecutor::commitBatch(TPartBatch& batch) {
-    int namesError = 0;
-    std::vector<int> codes = batch.Commit(namesError);
-    if (namesError != 0)
-        failed(QStringLiteral("The device did not take the names of the files just written"), options_.Target, namesError);
-    return codes;
+// The names given since the last flush reach the device before the
+// manifest records their files as written.
+bool TSyncExecutor::flushNames() {
+    const int code = FlushFileSystem(options_.Target);
+    if (code != 0)
+        failed(QStringLiteral("The device did not keep the files just written"), options_.Target, code);
+    return code == 0;
 }
 
 void TSyncExecutor::record(TSyncManifest& manifest, const TSyncFile& file) {
@@ -306,7 +309,7 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
         TPartBatch batch(options_.Target);
         QList<const TSyncFile*> batched;
         const auto nameBatch = [&]() {
-            const std::vector<int> codes = commitBatch(batch);
+            const std::vector<int> codes = batch.Commit();
             for (qsizetype i = 0; i < batched.size(); ++i)
                 finishOne(plan.Manifest, *batched[i], codes[size_t(i)]);
             batched.clear();
@@ -326,7 +329,7 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
                     finishOne(plan.Manifest, *f, code);
                     continue;
                 }
-                batch.Add(std::move(part), replace);
+                batch.Add(std::move(part), replace, f->SourceSize);
                 batched << f;
                 if (batch.Full())
                     nameBatch();
@@ -336,14 +339,17 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
         convertFiles(plan.Manifest, conversions);
         group.clear();
         groupBytes = 0;
-        return saveManifest(plan.Manifest);
+        // On an error the manifest stays as it is, true too: the group's files pending.
+        return flushNames() && saveManifest(plan.Manifest);
     };
     for (const TSyncFile& f : plan.Files) {
         if (f.Step != TSyncStep::Copy && f.Step != TSyncStep::Replace)
             continue;
         group << &f;
         groupBytes += f.SourceSize;
-        if ((group.size() >= kGroupFiles || groupBytes >= kGroupBytes) && !writeGroup())
+        const qsizetype groupFiles = std::max<qsizetype>(kGroupFiles, plan.Manifest.Files.size() / 2);
+        const qint64 groupLimit = std::max(kGroupBytes, bytesDone_ / 2);
+        if ((group.size() >= groupFiles || groupBytes >= groupLimit) && !writeGroup())
             return false;
         if (reporter_.StopRequested() || result_.Aborted)
             return false;
@@ -395,7 +401,7 @@ bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
     TPartBatch batch(options_.Target);
     QList<const TSyncFile*> batched;
     const auto nameBatch = [&]() {
-        const std::vector<int> codes = commitBatch(batch);
+        const std::vector<int> codes = batch.Commit();
         for (qsizetype i = 0; i < batched.size(); ++i)
             finishPlaylist(plan.Manifest, *batched[i], codes[size_t(i)]);
         batched.clear();
@@ -408,13 +414,13 @@ bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
             finishPlaylist(plan.Manifest, *f, code);
             continue;
         }
-        batch.Add(std::move(part), replace);
+        batch.Add(std::move(part), replace, f->Bytes.size());
         batched << f;
         if (batch.Full())
             nameBatch();
     }
     nameBatch();
-    return saveManifest(plan.Manifest);
+    return flushNames() && saveManifest(plan.Manifest);
 }
 
 TSyncResult TSyncExecutor::Run(TSyncPlan& plan) {

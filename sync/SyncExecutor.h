@@ -52,8 +52,7 @@ private:
     // yet flushed or named; nullptr with the system's error number in `code`.
     std::unique_ptr<platform::TPartFile> copyToPart(const QString& source, const QString& target, bool replace, int& code);
     std::unique_ptr<platform::TPartFile> bytesToPart(const QByteArray& bytes, const QString& target, bool replace, int& code);
-    // Names a batch's files: 0 or the error number of each, in the order they were added.
-    std::vector<int> commitBatch(TPartBatch& batch);
+    bool flushNames();
     void finishPlaylist(TSyncManifest& manifest, const TSyncFile& playlist, int code);
     void record(TSyncManifest& manifest, const TSyncFile& file);
     void keepAsItWas(TSyncManifest& manifest, const TSyncFile& file);

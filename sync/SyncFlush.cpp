@@ -30,15 +30,15 @@ TPartBatch::~TPartBatch() {
         ::close(deviceFd_);
 }
 
-void TPartBatch::Add(std::unique_ptr<platform::TPartFile> part, bool replace) {
+void TPartBatch::Add(std::unique_ptr<platform::TPartFile> part, bool replace, qint64 bytes) {
     assert(part && part->Fd() >= 0 && "only a part file that was written joins a batch");
     parts_.push_back({std::move(part), replace});
+    bytes_ += bytes;
 }
 
 int TPartBatch::flushDevice() const { return syncFileSystem(deviceFd_); }
 
-std::vector<int> TPartBatch::Commit(int& namesError) {
-    namesError = 0;
+std::vector<int> TPartBatch::Commit() {
     std::vector<int> codes(parts_.size(), 0);
     if (parts_.empty())
         return codes;
@@ -51,8 +51,7 @@ std::vector<int> TPartBatch::Commit(int& namesError) {
         if (codes[i] == 0)
             codes[i] = parts_[i].file->Commit(parts_[i].replace);
     parts_.clear();
-    // The names, before the record says the files are there.
-    namesError = flushDevice();
+    bytes_ = 0;
     return codes;
 }
 

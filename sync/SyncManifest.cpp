@@ -9,6 +9,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <iterator>
 #include <sys/stat.h>
 
 const QString TSyncManifest::kFileName = QStringLiteral(".zemlisto-sync.json");
@@ -66,7 +69,10 @@ void appendMember(QByteArray& out, const char* key, qint64 number) {
     out += '"';
     out += key;
     out += "\":";
-    out += QByteArray::number(number);
+    char digits[24];
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), number);
+    assert(ec == std::errc());
+    out.append(digits, end - digits);
     out += ',';
 }
 
