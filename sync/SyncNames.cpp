@@ -14,7 +14,10 @@ namespace {
 constexpr qsizetype kMaxNameUnits = 255;
 
 bool refusedByFat(QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c);
+    switch (c.unicode()) {
+    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': case 0x7f: return true;
+    default: return c.unicode() < 0x20;
+    }
 }
 
 // DOS device names stay devices with any extension on Windows and on some
@@ -167,15 +170,21 @@ QString TSyncNamer::Assign(const QString& wanted, const QString& source) {
         return *known;
     const QString path = canonicalFolders(wanted);
     QString candidate = path;
+    QString key = candidate.toCaseFolded();
     const auto [stem, extension] = splitExtension(path);
-    for (int n = 2; taken_.contains(candidate.toCaseFolded()); ++n) {
+    const qsizetype slash = stem.lastIndexOf(QLatin1Char('/'));
+    const QString folder = stem.left(slash + 1);
+    const QString name = stem.mid(slash + 1);
+    for (int n = 2; taken_.contains(key); ++n) {
         const QString suffix = QStringLiteral(" (%1)").arg(n);
-        // The suffix must fit the limits as the name did.
-        const qsizetype room = std::min<qsizetype>(rules_.MaxPathChars - path.size(),
-                                                   kMaxNameUnits - (stem.size() - stem.lastIndexOf(QLatin1Char('/')) - 1) - extension.size());
-        candidate = (room >= suffix.size() ? stem : CutToUnits(stem, stem.size() - (suffix.size() - room))) + suffix + extension;
+        // The suffix must fit the limits as the name did: the path's
+        // characters, the name's 255 units and its 255 UTF-8 bytes.
+        const qsizetype room = std::min<qsizetype>(rules_.MaxPathChars - path.size(), kMaxNameUnits - name.size() - extension.size());
+        const QString shorter = room >= suffix.size() ? name : CutToUnits(name, name.size() - (suffix.size() - room));
+        candidate = folder + CutToFileNameLimit(shorter, suffix + extension) + suffix + extension;
+        key = candidate.toCaseFolded();
     }
-    taken_.insert(candidate.toCaseFolded(), source);
+    taken_.insert(key, source);
     bySource_.insert(source, candidate);
     return candidate;
 }

@@ -98,6 +98,33 @@ TEST(SyncNames, CaseClashesAreKeptApartAndFoldersNamedOneWay) {
         EXPECT_EQ(namer.Assign(c.wanted, c.source), c.given) << c.wanted;
 }
 
+// A name at the 255-byte limit that clashes still fits with its " (2)":
+// the name gives up whole characters (a surrogate pair, a letter with its
+// combining mark) from its end, never bytes of one.
+TEST(SyncNames, ASuffixForAClashFitsTheByteLimitWithoutCuttingACharacter) {
+    const QString han = QString::fromUtf8("日");             // 3 bytes, 1 unit
+    const QString note = QString::fromUtf8("🎵");           // 4 bytes, 2 units
+    const QString dotted = QString::fromUtf8("q\u0307");    // 3 bytes, a letter and its mark
+    const struct {
+        QString stem;  // with ".mp3", 255 UTF-8 bytes
+        QString kept;  // what stays of it before " (2).mp3"
+    } cases[] = {
+        {han.repeated(83) + "ab", han.repeated(82)},
+        {note.repeated(62) + "abc", note.repeated(61)},
+        {dotted.repeated(83) + "ab", dotted.repeated(82)},
+        {QString("x").repeated(251), QString("x").repeated(247)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ((c.stem + ".mp3").toUtf8().size(), 255) << c.stem;
+        TSyncNamer namer{TSyncNameRules()};
+        const QString wanted = c.stem + ".mp3";
+        ASSERT_EQ(namer.Assign(wanted, "/m/1"), wanted);
+        const QString name = namer.Assign(wanted, "/m/2");
+        EXPECT_LE(name.toUtf8().size(), 255) << name;
+        EXPECT_EQ(name, c.kept + " (2).mp3");
+    }
+}
+
 TEST(SyncNames, PlaylistsOfOneNameAndTheirLinesStayApart) {
     ScopedHome home;
     writeFile(home.path() + "/a.mp3", "a");
