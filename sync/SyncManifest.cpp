@@ -116,19 +116,21 @@ bool TSyncManifest::Parse(const QByteArray& bytes) {
     if (!doc.isObject() || doc.object().value("zemlistoSync").toInt() != kVersion)
         return false;
     Files.clear();
-    for (const QJsonValue& v : doc.object().value("files").toArray()) {
+    using L = QLatin1StringView;
+    for (const QJsonValue& v : doc.object().value(L("files")).toArray()) {
         const QJsonObject o = v.toObject();
-        const QString path = o.value("path").toString();
-        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        const QString path = o.value(L("path")).toString();
+        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path == QLatin1String("..") ||
+            path.startsWith(QLatin1String("../")) || path.endsWith(QLatin1String("/..")) || path.contains(QLatin1String("/../")))
             return false;  // never a file outside the target
         TSyncFileRecord r;
-        r.Source = o.value("source").toString();
-        r.SourceSize = o.value("sourceSize").toInteger(-1);
-        r.SourceTime = o.value("sourceTime").toInteger();
-        r.Conversion = o.value("conversion").toString();
-        r.Size = o.value("size").toInteger(-1);
-        r.Time = o.value("time").toInteger();
-        r.Pending = o.value("pending").toBool();
+        r.Source = o.value(L("source")).toString();
+        r.SourceSize = o.value(L("sourceSize")).toInteger(-1);
+        r.SourceTime = o.value(L("sourceTime")).toInteger();
+        r.Conversion = o.value(L("conversion")).toString();
+        r.Size = o.value(L("size")).toInteger(-1);
+        r.Time = o.value(L("time")).toInteger();
+        r.Pending = o.value(L("pending")).toBool();
         Files.insert(path, r);
     }
     return true;

@@ -64,3 +64,13 @@ TEST(SyncManifest, BytesAreQtsCompactJsonAndReadBackTheSame) {
     const TSyncManifest empty;
     EXPECT_EQ(empty.Bytes(), writtenByQt(empty));
 }
+
+TEST(SyncManifest, ARecordNamingAFileOutsideTheTargetIsNotOne) {
+    for (const char* path : {"../x.mp3", "a/../../x.mp3", "/etc/passwd", "a/..", "..", ""}) {
+        TSyncManifest m;
+        const QByteArray bytes = QByteArray(R"({"files":[{"path":")") + path + R"(","size":1,"time":2}],"zemlistoSync":1})";
+        EXPECT_FALSE(m.Parse(bytes)) << path;
+    }
+    TSyncManifest m;
+    EXPECT_TRUE(m.Parse(R"({"files":[{"path":"a/..b/c..mp3","size":1,"time":2}],"zemlistoSync":1})"));
+}
