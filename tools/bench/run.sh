@@ -7,6 +7,14 @@
 #
 #   bash tools/bench/run.sh [--sizes "1000 10000 50000"] [--tracks N] [--playlists N] [--mapped]
 #                           [--formats "extm3u m3u8 pls xspf"] [--build DIR] [--data DIR] [--results DIR]
+#                           [--sync-sizes "1000"] [--sync-kb N] [--sync-only]
+#
+# Device sync (zemlisto-run --sync) on catalogues of --sync-sizes albums whose
+# audio files are --sync-kb KB each (default 64): a first sync against
+# rsync -r of the same files into the same kind of folder (target: 1.2x), a
+# second sync with nothing changed against the first (target: 0.1x), and a
+# sync converting 20 albums of real MP3s to Opus, its CPU time over its wall
+# time (target: near the number of cores). --sync-only times only these.
 #
 # --formats times run 2 again in each playlist format named (run "2-FORMAT")
 # and gives its cost next to plain M3U's (run "2-m3u"), each writing new files.
@@ -29,9 +37,12 @@ tracks=""
 playlists=""
 mapped=""
 formats=""
+sync_sizes="1000"
+sync_kb=64
+sync_only=""
 
 usage() {
-    sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit "$1"
 }
 while [ $# -gt 0 ]; do
@@ -41,6 +52,9 @@ while [ $# -gt 0 ]; do
         --playlists) playlists=$2; shift 2 ;;
         --mapped) mapped=1; shift ;;
         --formats) formats=$2; shift 2 ;;
+        --sync-sizes) sync_sizes=$2; shift 2 ;;
+        --sync-kb) sync_kb=$2; shift 2 ;;
+        --sync-only) sync_only=1; shift ;;
         --build) build=$2; shift 2 ;;
         --data) data=$2; shift 2 ;;
         --results) results=$2; shift 2 ;;
@@ -48,8 +62,8 @@ while [ $# -gt 0 ]; do
         *) echo "unknown argument: $1" >&2; usage 2 >&2 ;;
     esac
 done
-for tool in mdb-export dbus-daemon dbus-send /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (packages mdbtools, dbus, time)" >&2; exit 2; }
+for tool in mdb-export dbus-daemon dbus-send /usr/bin/time rsync ffmpeg python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (packages mdbtools, dbus, time, rsync, ffmpeg, python3)" >&2; exit 2; }
 done
 
 # ---- build ----------------------------------------------------------------
@@ -248,6 +262,110 @@ stamp=$(date +%Y%m%d-%H%M%S)
 csv="$results/bench-$stamp-$commit$dirty$shape.csv"
 echo "albums,run,seconds,peak_kb,host_peak_kb,floor_seconds,ratio,file_bytes,memory_ratio,tables" >"$csv"
 
+
+# ---- device sync --------------------------------------------------------------
+sync_catalogue_for() { echo "$data/sync-$1-seed$seed-${sync_kb}k.mdb"; }
+sync_audio_for() { echo "$data/sync-audio-$1-seed$seed-${sync_kb}k"; }
+
+# A catalogue whose audio files (the generator writes a few bytes each) hold
+# KB bytes each: a header the generator wrote, then the same random bytes.
+ensure_sync_catalogue() {  # ensure_sync_catalogue N
+    local n=$1 file audio; file=$(sync_catalogue_for "$n"); audio=$(sync_audio_for "$n")
+    [ -f "$file.done" ] && [ -f "$file" ] && return 0
+    echo "generating $n albums of ${sync_kb} KB audio files into $data ..." >&2
+    rm -rf "$file" "$audio"
+    "$gen_bin" --seed "$seed" --albums "$n" --audio-dir "$audio" --out "$file" >&2
+    python3 - "$audio" "$((sync_kb * 1024))" <<'PY'
+import os, sys
+root, size = sys.argv[1], int(sys.argv[2])
+block = os.urandom(size)
+for folder, _, files in os.walk(root):
+    for name in files:
+        if name.lower().endswith(('.mp3', '.flac', '.ogg', '.m4a', '.wma', '.wav')):
+            with open(os.path.join(folder, name), 'r+b') as f:
+                head = f.read(64)
+                f.seek(0)
+                f.write(head + block[len(head):])
+                f.truncate(size)
+PY
+    touch "$file.done"
+}
+
+# 20 albums whose every track is the same two seconds of a real MP3, for
+# the conversion row.
+ensure_convert_catalogue() {
+    local file="$data/sync-convert-seed$seed.mdb" audio="$data/sync-convert-audio-seed$seed"
+    if [ ! -f "$file.done" ] || [ ! -f "$file" ]; then
+        rm -rf "$file" "$audio"
+        "$gen_bin" --seed "$seed" --albums 20 --audio-dir "$audio" --out "$file" >&2
+        ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=440:duration=2" -c:a libmp3lame "$work/tone.mp3"
+        find "$audio" -type f -iname '*.mp3' -exec cp "$work/tone.mp3" {} \;
+        touch "$file.done"
+    fi
+    convert_db=$file convert_audio=$audio
+}
+
+sync_run() {  # sync_run CATALOGUE AUDIO TARGET OUTFILE [EXTRA-ARGUMENT...]
+    local db=$1 audio=$2 target=$3 out=$4; shift 4
+    start_host "$db" "$audio"  # the host's audio folder, in the settings the run reads
+    stop_host
+    measure "$out" "$run_bin" --action all-albums --database "$db" --sync "$target" "$@"
+}
+
+sync_lines=()
+sync_runs() {
+    for n in $sync_sizes; do
+        ensure_sync_catalogue "$n"
+        local db audio files; db=$(sync_catalogue_for "$n"); audio=$(sync_audio_for "$n")
+        find "$audio" -type f -print0 | xargs -0 -r cat >/dev/null
+        rm -rf "$work/device" "$work/rsync-device"
+        sync_run "$db" "$audio" "$work/device" "$work/sync-1.out"
+        local first=$last_time first_kb=$last_kb
+        grep -q "files copied" "$work/sync-1.out" || { cat "$work/sync-1.out" >&2; exit 1; }
+        files=$(awk -F'\t' '/files copied/ { split($3, w, " "); print w[1] }' "$work/sync-1.out")
+        # rsync -r of the same files the sync took along, into the same kind of folder.
+        (cd "$audio" && find . -type f -iname '*.mp3' | sed 's|^\./||') >"$work/sync-files"
+        measure /dev/null rsync -r --files-from="$work/sync-files" "$audio/" "$work/rsync-device/"
+        local floor=$last_time
+        sync_run "$db" "$audio" "$work/device" "$work/sync-2.out"
+        local second=$last_time
+        grep -q "0 files copied, 0 removed, 0 playlists written" "$work/sync-2.out" ||
+            { echo "the second sync wrote something:" >&2; cat "$work/sync-2.out" >&2; exit 1; }
+        printf '%-7s %-34s %9s %9s %7s %9s\n' "$n" "6 sync, first ($files files)" "$first" "$floor" \
+            "$(ratio "$first" "$floor")" "$((first_kb / 1024))" | tee -a "$work/table"
+        printf '%-7s %-34s %9s %9s %7s %9s\n' "$n" "7 sync again, nothing changed" "$second" "$first" \
+            "$(ratio "$second" "$first")" "$((last_kb / 1024))" | tee -a "$work/table"
+        echo "$n,sync-first,$first,$first_kb,,$floor,$(ratio "$first" "$floor"),,,$files files of ${sync_kb} KB" >>"$csv"
+        echo "$n,sync-again,$second,$last_kb,,$first,$(ratio "$second" "$first"),,," >>"$csv"
+        sync_lines+=("$(printf '%-7s first sync %s s, rsync -r %s s: x%s (target 1.2); again %s s: x%s of the first (target 0.1)' \
+            "$n" "$first" "$floor" "$(ratio "$first" "$floor")" "$second" "$(ratio "$second" "$first")")")
+        rm -rf "$work/device" "$work/rsync-device"
+    done
+    ensure_convert_catalogue
+    rm -rf "$work/device"
+    start_host "$convert_db" "$convert_audio"
+    stop_host
+    sync
+    # /usr/bin/time counts the encoders too: they are children the sync waits for.
+    local start end wall converted cpu cores
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S' -o "$work/convert.cpu" "$run_bin" --action all-albums --database "$convert_db" \
+        --sync "$work/device" --sync-plays ogg --sync-convert opus --sync-lossy-to-lossy >"$work/sync-convert.out" 2>&1 ||
+        { cat "$work/sync-convert.out" >&2; exit 1; }
+    end=$(date +%s%N)
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    converted=$(awk -F'\t' '/files copied/ { split($3, w, " "); print w[1] }' "$work/sync-convert.out")
+    cpu=$(awk '{ printf "%.3f", $1 + $2 }' "$work/convert.cpu")
+    cores=$(nproc)
+    printf '%-7s %-34s %9s %9s %7s\n' 20 "8 sync converting ($converted files)" "$wall" "cpu $cpu" "$(ratio "$cpu" "$wall")" |
+        tee -a "$work/table"
+    echo "20,sync-convert,$wall,,,$cpu,$(ratio "$cpu" "$wall"),,,$converted files to opus; cpu/wall on $cores cores" >>"$csv"
+    sync_lines+=("$(printf '20      converting %s files: %s s, CPU %s s: %s cores busy of %s (target near %s)' \
+        "$converted" "$wall" "$cpu" "$(ratio "$cpu" "$wall")" "$cores" "$cores")")
+    rm -rf "$work/device"
+}
+
+catalogue_runs() {
 smallest=$(echo "$sizes" | tr ' ' '\n' | sort -n | head -1)
 for n in $sizes; do
     ensure_catalogue "$n"
@@ -389,4 +507,15 @@ echo
 echo "floors: mdb-export of the tables each run reads (run 1 and the selection runs: Album and Playlist only);"
 echo "        runs 3 and 4 add cp -n of the audio files they copy into one folder."
 for r in 1 2 3 4; do echo "  run $r reads: ${tables[$r]}"; done
+}
+
+if [ -z "$sync_only" ]; then
+    catalogue_runs
+else
+    printf '%-7s %-34s %9s %9s %7s %9s %9s\n' albums run seconds floor ratio "peak MB" "x file" | tee "$work/table"
+fi
+sync_runs
+echo
+echo "device sync (6: first sync against rsync -r of the same files; 7: again, nothing changed; 8: converting):"
+printf '  %s\n' "${sync_lines[@]}"
 echo "figures kept in $csv"
