@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -191,6 +192,17 @@ std::unique_ptr<platform::TPartFile> TSyncExecutor::bytesToPart(const QByteArray
     return code == 0 ? std::move(part) : nullptr;
 }
 
+void TSyncExecutor::nameBatch(TPartBatch& batch, QList<const TSyncFile*>& files, TSyncManifest& manifest) {
+    const std::vector<int> codes = batch.Commit();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files[i]->Source.isEmpty())
+            finishPlaylist(manifest, *files[i], codes[size_t(i)]);
+        else
+            finishOne(manifest, *files[i], codes[size_t(i)]);
+    }
+    files.clear();
+}
+
 // The names given since the last flush reach the device before the
 // manifest records their files as written.
 bool TSyncExecutor::flushNames() {
@@ -248,6 +260,10 @@ void TSyncExecutor::convertFiles(TSyncManifest& manifest, const QList<const TSyn
     };
     const int encoders = std::max(1, QThread::idealThreadCount());
     std::vector<Running> running;
+    TPartBatch batch(options_.Target);
+    QList<const TSyncFile*> batched;
+    QElapsedTimer sinceNamed;
+    sinceNamed.start();
     qsizetype next = 0;
     while (next < files.size() || !running.empty()) {
         while (next < files.size() && int(running.size()) < encoders) {
@@ -277,18 +293,25 @@ void TSyncExecutor::convertFiles(TSyncManifest& manifest, const QList<const TSyn
                 ++it;
                 continue;
             }
-            int code = done < 0 ? errno : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kEncoderFailed;
-            if (code == 0 && ::fdatasync(it->part->Fd()) != 0)
-                code = errno;
-            if (code == 0)
-                code = it->part->Commit(it->file->Step == TSyncStep::Replace);
+            const int code = done < 0 ? errno : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kEncoderFailed;
             if (code == kEncoderFailed)
                 reporter_.WriteToLog(QStringLiteral("Sync"), ConverterProgram() + QStringLiteral(" failed on ") + it->file->Source);
-            finishOne(manifest, *it->file, code);
+            if (code != 0) {
+                finishOne(manifest, *it->file, code);
+            } else {
+                // Flushed and named with others, while the encoders go on.
+                batch.Add(std::move(it->part), it->file->Step == TSyncStep::Replace, it->file->WrittenSize);
+                batched << it->file;
+            }
             it = running.erase(it);
         }
-        if (!running.empty())
-            QThread::msleep(5);
+        // At least once a second, so that the progress shows what was converted.
+        if (batch.Full() || (running.empty() && next >= files.size()) || (batch.Size() > 0 && sinceNamed.hasExpired(1000))) {
+            nameBatch(batch, batched, manifest);
+            sinceNamed.restart();
+        }
+        else if (!running.empty())
+            QThread::msleep(2);
     }
 }
 
@@ -308,12 +331,6 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
         QList<const TSyncFile*> conversions;
         TPartBatch batch(options_.Target);
         QList<const TSyncFile*> batched;
-        const auto nameBatch = [&]() {
-            const std::vector<int> codes = batch.Commit();
-            for (qsizetype i = 0; i < batched.size(); ++i)
-                finishOne(plan.Manifest, *batched[i], codes[size_t(i)]);
-            batched.clear();
-        };
         for (const TSyncFile* f : group) {
             if (!f->Conversion.isEmpty()) {
                 conversions << f;
@@ -332,10 +349,10 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
                 batch.Add(std::move(part), replace, f->SourceSize);
                 batched << f;
                 if (batch.Full())
-                    nameBatch();
+                    nameBatch(batch, batched, plan.Manifest);
             }
         }
-        nameBatch();
+        nameBatch(batch, batched, plan.Manifest);
         convertFiles(plan.Manifest, conversions);
         group.clear();
         groupBytes = 0;
@@ -400,12 +417,6 @@ bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
         return false;
     TPartBatch batch(options_.Target);
     QList<const TSyncFile*> batched;
-    const auto nameBatch = [&]() {
-        const std::vector<int> codes = batch.Commit();
-        for (qsizetype i = 0; i < batched.size(); ++i)
-            finishPlaylist(plan.Manifest, *batched[i], codes[size_t(i)]);
-        batched.clear();
-    };
     for (const TSyncFile* f : todo) {
         const bool replace = f->Step == TSyncStep::Replace;
         int code = 0;
@@ -417,9 +428,9 @@ bool TSyncExecutor::writePlaylists(TSyncPlan& plan) {
         batch.Add(std::move(part), replace, f->Bytes.size());
         batched << f;
         if (batch.Full())
-            nameBatch();
+            nameBatch(batch, batched, plan.Manifest);
     }
-    nameBatch();
+    nameBatch(batch, batched, plan.Manifest);
     return flushNames() && saveManifest(plan.Manifest);
 }
 

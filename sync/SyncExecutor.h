@@ -52,6 +52,8 @@ private:
     // yet flushed or named; nullptr with the system's error number in `code`.
     std::unique_ptr<platform::TPartFile> copyToPart(const QString& source, const QString& target, bool replace, int& code);
     std::unique_ptr<platform::TPartFile> bytesToPart(const QByteArray& bytes, const QString& target, bool replace, int& code);
+    // Flushes and names a batch's files, and records each as written or not.
+    void nameBatch(TPartBatch& batch, QList<const TSyncFile*>& files, TSyncManifest& manifest);
     bool flushNames();
     void finishPlaylist(TSyncManifest& manifest, const TSyncFile& playlist, int code);
     void record(TSyncManifest& manifest, const TSyncFile& file);
