@@ -6,7 +6,7 @@ PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6dbus6 qt6-base-dev-tools
           mdbtools mdbtools-dev libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev
           dbus dbus-daemon fonts-dejavu-core python3
           scdoc librsvg2-bin desktop-file-utils appstream dpkg-dev file libtotem-plparser-dev
-          wine64 mpd mpc mpv sox vlc-bin vlc-plugin-base audacious dosfstools mtools ffmpeg)
+          wine64 mpd mpc mpv sox vlc-bin vlc-plugin-base audacious dosfstools mtools ffmpeg exfat-fuse exfatprogs rsync)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
