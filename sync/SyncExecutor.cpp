@@ -246,6 +246,11 @@ void TSyncExecutor::finishOne(TSyncManifest& manifest, const TSyncFile& file, in
         if (file.Step == TSyncStep::Copy)
             notWritten_.insert(file.Path);
     }
+}
+
+// Counted as soon as its bytes are written (or failed), before its batch is
+// named: the progress moves with each file.
+void TSyncExecutor::countDone(const TSyncFile& file) {
     bytesDone_ += file.SourceSize;
     ++filesDone_;
     showProgress();
@@ -281,6 +286,7 @@ void TSyncExecutor::convertFiles(TSyncManifest& manifest, const QList<const TSyn
             if (pid < 0 && code == ENOENT)
                 code = kEncoderMissing;
             if (pid < 0) {
+                countDone(*f);
                 finishOne(manifest, *f, code);
                 continue;
             }
@@ -296,6 +302,7 @@ void TSyncExecutor::convertFiles(TSyncManifest& manifest, const QList<const TSyn
             const int code = done < 0 ? errno : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kEncoderFailed;
             if (code == kEncoderFailed)
                 reporter_.WriteToLog(QStringLiteral("Sync"), ConverterProgram() + QStringLiteral(" failed on ") + it->file->Source);
+            countDone(*it->file);
             if (code != 0) {
                 finishOne(manifest, *it->file, code);
             } else {
@@ -342,6 +349,7 @@ bool TSyncExecutor::writeFiles(TSyncPlan& plan) {
                 const bool replace = f->Step == TSyncStep::Replace;
                 int code = 0;
                 std::unique_ptr<platform::TPartFile> part = copyToPart(f->Source, full(f->Path), replace, code);
+                countDone(*f);
                 if (!part) {
                     finishOne(plan.Manifest, *f, code);
                     continue;

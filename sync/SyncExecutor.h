@@ -59,6 +59,7 @@ private:
     void record(TSyncManifest& manifest, const TSyncFile& file);
     void keepAsItWas(TSyncManifest& manifest, const TSyncFile& file);
     void finishOne(TSyncManifest& manifest, const TSyncFile& file, int code);
+    void countDone(const TSyncFile& file);
     void convertFiles(TSyncManifest& manifest, const QList<const TSyncFile*>& files);
     void dropUnwrittenLines(TSyncFile& playlist) const;
     void showProgress();

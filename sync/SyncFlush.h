@@ -20,7 +20,7 @@ class TPartBatch {
 public:
     // How many part files (and bytes) a batch holds before it is committed.
     static constexpr int kMaxFiles = 256;
-    static constexpr qint64 kMaxBytes = qint64(256) << 20;
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
 
     // The device is the file system that holds `target`.
     explicit TPartBatch(const QString& target);
