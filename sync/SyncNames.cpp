@@ -67,7 +67,26 @@ QString CutToUnits(const QString& text, qsizetype units) {
     return text.left(cut);
 }
 
+namespace {
+// Most names need nothing done: Latin-1 characters only (each stays as it
+// is in NFC, and takes at most two UTF-8 bytes), none that FAT refuses, no
+// blank at either end or dot at the end, no device name, short enough.
+bool alreadySafe(const QString& name, bool asciiFold) {
+    if (name.isEmpty() || name.size() > kMaxNameUnits / 2)
+        return false;
+    const char16_t highest = asciiFold ? 0x7e : 0xff;
+    for (const QChar c : name)
+        if (c.unicode() > highest || refusedByFat(c))
+            return false;
+    if (name.front() == QLatin1Char(' ') || name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('.'))
+        return false;
+    return !isDeviceName(name);
+}
+}  // namespace
+
 QString FatSafeName(const QString& name, bool asciiFold) {
+    if (alreadySafe(name, asciiFold))
+        return name;
     QString safe = name.normalized(QString::NormalizationForm_C);
     if (asciiFold)
         safe = AsciiFolded(safe);
