@@ -2,9 +2,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,17 @@ int syncFileSystem(int fd) {
 }
 
 }  // namespace
+
+int TPartBatch::MaxFiles() {
+    static const int most = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return kMaxFiles;
+        // A quarter of what may be open, for two each: the rest stays the program's.
+        return int(std::clamp<rlim_t>(limit.rlim_cur / 8, 1, kMaxFiles));
+    }();
+    return most;
+}
 
 TPartBatch::TPartBatch(const QString& target) : deviceFd_(openFolder(target)) {}
 

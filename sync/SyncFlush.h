@@ -18,9 +18,12 @@
 
 class TPartBatch {
 public:
-    // How many part files (and bytes) a batch holds before it is committed.
+    // How many part files (and bytes) a batch holds before it is committed;
+    // fewer files where the process may hold few open files (a part file
+    // takes two while it waits).
     static constexpr int kMaxFiles = 256;
     static constexpr qint64 kMaxBytes = qint64(64) << 20;
+    static int MaxFiles();
 
     // The device is the file system that holds `target`.
     explicit TPartBatch(const QString& target);
@@ -31,7 +34,7 @@ public:
     // A written part file of `bytes`, to be named over an existing file when `replace`.
     void Add(std::unique_ptr<platform::TPartFile> part, bool replace, qint64 bytes);
     int Size() const { return int(parts_.size()); }
-    bool Full() const { return Size() >= kMaxFiles || bytes_ >= kMaxBytes; }
+    bool Full() const { return Size() >= MaxFiles() || bytes_ >= kMaxBytes; }
 
     // Flushes and names every file added since the last commit; for each,
     // in the order added, 0 or the system's error number (a file with an
