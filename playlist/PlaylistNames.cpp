@@ -47,16 +47,13 @@ QStringList NameTemplateFields() {
             QStringLiteral("{albumid}"), QStringLiteral("{playlist}")};
 }
 
-QString ExpandNameTemplate(const QString& nameTemplate, const TNameFields& fields) {
-    const QString values[] = {fields.Artist, fields.Title, fields.Year,
-                              fields.AlbumID > 0 ? QString::number(fields.AlbumID) : QString(), fields.Playlist};
-    const QStringList names = NameTemplateFields();
+QString FillTemplateFields(const QString& text, const QStringList& names, const QStringList& values) {
+    assert(names.size() == values.size());
     QString result;
-    // One pass, so a field's value that looks like a field stays as it is.
-    for (qsizetype i = 0; i < nameTemplate.size();) {
+    for (qsizetype i = 0; i < text.size();) {
         bool replaced = false;
         for (qsizetype f = 0; f < names.size(); ++f) {
-            if (QStringView(nameTemplate).mid(i).startsWith(names[f], Qt::CaseInsensitive)) {
+            if (QStringView(text).mid(i).startsWith(names[f], Qt::CaseInsensitive)) {
                 result += values[f];
                 i += names[f].size();
                 replaced = true;
@@ -64,9 +61,15 @@ QString ExpandNameTemplate(const QString& nameTemplate, const TNameFields& field
             }
         }
         if (!replaced)
-            result += nameTemplate[i++];
+            result += text[i++];
     }
     return result;
+}
+
+QString ExpandNameTemplate(const QString& nameTemplate, const TNameFields& fields) {
+    return FillTemplateFields(nameTemplate, NameTemplateFields(),
+                              {fields.Artist, fields.Title, fields.Year,
+                               fields.AlbumID > 0 ? QString::number(fields.AlbumID) : QString(), fields.Playlist});
 }
 
 QString CutToFileNameLimit(const QString& name, const QString& extension) {

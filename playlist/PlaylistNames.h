@@ -3,6 +3,7 @@
 // system, and the ASCII folding that some readers need.
 
 #include <QString>
+#include <QStringList>
 
 struct TNameFields {
     QString Artist;
@@ -11,6 +12,10 @@ struct TNameFields {
     int AlbumID = 0;
     QString Playlist;  // the name the run was given (file-name box, --name)
 };
+
+// Replaces each of `names` (any case) in `text` by the value at its index, in
+// one pass, so a value that looks like a field stays as it is.
+QString FillTemplateFields(const QString& text, const QStringList& names, const QStringList& values);
 
 // Fills "{artist}", "{title}", "{year}", "{albumid}" and "{playlist}".
 QString ExpandNameTemplate(const QString& nameTemplate, const TNameFields& fields);

@@ -103,17 +103,14 @@ QString FatSafeName(const QString& name, bool asciiFold) {
 namespace {
 
 QString fillTemplate(const QString& nameTemplate, const TTrackDetails& track) {
-    QString text = nameTemplate;
     // A field's own "/" is part of a name, never a folder of its own.
     const auto field = [](const QString& value) { return QString(value).replace(QLatin1Char('/'), QLatin1Char('_')); };
     const QString artist = track.AlbumArtist.isEmpty() ? track.Artist : track.AlbumArtist;
-    text.replace(QStringLiteral("{artist}"), field(artist.isEmpty() ? QStringLiteral("Unknown artist") : artist));
-    text.replace(QStringLiteral("{album}"), field(track.Album.isEmpty() ? QStringLiteral("Unknown album") : track.Album));
-    text.replace(QStringLiteral("{year}"), QString());
-    text.replace(QStringLiteral("{disc}"), QString());
-    text.replace(QStringLiteral("{track}"), twoDigits(track.TrackNo));
-    text.replace(QStringLiteral("{title}"), field(track.Title.isEmpty() ? QString::number(track.TrackID) : track.Title));
-    return text;
+    return FillTemplateFields(nameTemplate, SyncTemplateFields(),
+                              {field(artist.isEmpty() ? QStringLiteral("Unknown artist") : artist),
+                               field(track.Album.isEmpty() ? QStringLiteral("Unknown album") : track.Album), QString(),
+                               QString(), twoDigits(track.TrackNo),
+                               field(track.Title.isEmpty() ? QString::number(track.TrackID) : track.Title)});
 }
 
 // Cuts the longest part (the file's stem counted without its extension)

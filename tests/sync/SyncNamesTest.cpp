@@ -64,6 +64,9 @@ TEST(SyncNames, TrackPathsFollowTheTemplateAndStayWithinTheLimits) {
     EXPECT_EQ(SyncTrackPath(kDefaultSyncTemplate, track("AC/DC", "Live: 1992?", 3, "T.N.T."), ".FLAC", rules),
               "AC_DC/Live_ 1992_/03 T.N.T.flac");
     EXPECT_EQ(SyncTrackPath("{album}/{title}", track("", "", -1, ""), ".mp3", rules), "Unknown album/7.mp3");
+    EXPECT_EQ(SyncTrackPath(kDefaultSyncTemplate, track("{album}", "{title}", 1, "{artist}"), ".mp3", rules),
+              "{album}/{title}/01 {artist}.mp3")
+        << "a value that looks like a field stays as it is";
 
     const QString longTitle = QString("Ünïcödé ").repeated(60) + QString::fromUtf8("\xF0\x9F\x8E\xB5");
     for (int limit : {256, 128, 40}) {
