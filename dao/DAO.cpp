@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <map>
@@ -308,6 +309,7 @@ struct DAODatabase::Impl {
         QString name;
         QSet<QString> read; // as the file names them
         bool complete = false;
+        QSet<QString> indexes;  // made by EnsureIndexes since the table was read
 
         // Whether a column the statement reads was not read from the file.
         bool lacks(const TableRead& wanted) const {
@@ -589,6 +591,36 @@ void DAODatabase::LoadTablesFor(const QStringList& statements, const QStringList
         } catch (const std::exception&) {
             // known from now on as unreadable; the statements that need it fail with its reason
         }
+    }
+}
+
+QStringList DAODatabase::ColumnsReadBy(const QStringList& statements, const QString& table) const {
+    const StatementReads reads = readsOfStatements(statements, [](const QString&) {});
+    const auto found = reads.tables.find(table.toLower());
+    return found == reads.tables.end() ? QStringList() : found->second.columns;
+}
+
+void DAODatabase::EnsureIndexes(const QList<DAOIndex>& indexes) {
+    if (!d_->db) throw DAOException("The database is closed.");
+    for (const DAOIndex& index : indexes) {
+        assert(!index.columns.isEmpty());
+        const auto loaded = d_->columns.find(index.table.toLower());
+        if (loaded == d_->columns.end()) continue;
+        Impl::LoadedColumns& table = loaded->second;
+        const QString name = "ixq_" + table.name + "_" + index.columns.join('_');
+        if (table.indexes.contains(name)) continue;
+        const bool holdsColumns = std::all_of(index.columns.begin(), index.columns.end(), [&table](const QString& c) {
+            return std::any_of(table.read.begin(), table.read.end(),
+                               [&c](const QString& r) { return r.compare(c, Qt::CaseInsensitive) == 0; });
+        });
+        if (!holdsColumns || (index.onlyOnWiderTable && table.read.size() <= index.columns.size())) continue;
+        QStringList columns;
+        for (const QString& c : index.columns) columns << QuotedSqlName(c);
+        exec(d_->db, "CREATE INDEX " + QuotedSqlName(name) + " ON " + QuotedSqlName(table.name) + " (" +
+                         columns.join(", ") + ")");
+        exec(d_->db, "ANALYZE " + QuotedSqlName(name));
+        table.indexes.insert(name);
+        d_->prepared.clear();
     }
 }
 

@@ -35,6 +35,16 @@ struct DAORowFilter {
     QList<int> keys;
 };
 
+// An index that some statements need beyond the lookup keys every table
+// gets (a link table searched by its person, say).
+struct DAOIndex {
+    QString table;
+    QStringList columns;  // as the file names them, in the index's order
+    // Made only on a table read with more columns than these: the index then
+    // stands for a narrow copy of the table, walked instead of its wide rows.
+    bool onlyOnWiderTable = false;
+};
+
 class DAOField {
 public:
     QString GetName() const;
@@ -155,6 +165,13 @@ public:
     bool Prepares(const QStringList& statements) const;
     // Whether every table the statements use is read, with the columns they use.
     bool HoldsTablesFor(const QStringList& statements) const;
+    // The columns of `table` that the statements read, as the file names them.
+    QStringList ColumnsReadBy(const QStringList& statements, const QString& table) const;
+    // Makes those of the indexes that the tables read so far lack. A table
+    // read again (wider, or after the file changed) comes without them, so
+    // callers ask before their statements run; asking again costs nothing.
+    // An index on a table not read, or naming a column not read, is not made.
+    void EnsureIndexes(const QList<DAOIndex>& indexes);
 
     QStringList TableNames() const;   // the file's user tables
     // Those with an integer column of this name (case ignored): the tables

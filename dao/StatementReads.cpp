@@ -111,6 +111,7 @@ bool TableShapes::createShape(const QString& table) {
 
 StatementReads TableShapes::readsOf(const QString& sql, const QByteArray& translated,
                                     const std::function<void(const QString& table)>& readUnshaped) {
+    if (const auto known = known_.find(translated); known != known_.end()) return known->second;
     for (int attempt = 0;; ++attempt) {
         Heard heard{this, {}};
         sqlite3_stmt* raw = nullptr;
@@ -124,7 +125,7 @@ StatementReads TableShapes::readsOf(const QString& sql, const QByteArray& transl
             if (!onlyBlanksAndSemicolons(tail)) throw DAOException("Only one statement can be run at a time: " + sql);
             if (!sqlite3_stmt_readonly(stmt.get()))
                 throw DAOException("The catalogue is only read; this statement would change it: " + sql);
-            return heard.reads;
+            return known_.emplace(translated, heard.reads).first->second;
         }
         const QString error = engineError(db_);
         QString missing = afterPrefix(error, "no such table:");

@@ -60,5 +60,9 @@ private:
     bool createShape(const QString& table);
 
     std::map<QString, Shape> shapes_;  // keyed by the table's name in lower case
+    // What each statement that prepared reads, by its text: the shapes stay
+    // as they are, and a statement asked about again (a query's tables
+    // before each count) is not prepared again.
+    std::map<QByteArray, StatementReads> known_;
     sqlite3* db_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // list and the fixed pieces here; the query's values go to parameters.
 #include "query/QueryLanguage.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace query {
@@ -118,9 +119,9 @@ private:
         case Op::Greater: return v + QStringLiteral(" > ") + bindValue(n.value);
         case Op::GreaterEqual: return v + QStringLiteral(" >= ") + bindValue(n.value);
         case Op::Contains:
-            // LCase folds every script's letters, the same way as the value here.
-            return QStringLiteral("instr(LCase(") + v + QStringLiteral("), ") + bind(n.value.text.toLower()) +
-                   QStringLiteral(") > 0");
+            // As LCase folds every script's letters, the same way as the value here.
+            return QStringLiteral("ContainsAnyCase(") + v + QStringLiteral(", ") + bind(n.value.text.toLower()) +
+                   QStringLiteral(") = 1");
         case Op::StartsWith: {
             const QString length = bind(n.value.text);
             return QStringLiteral("substr(") + v + QStringLiteral(", 1, length(") + length + QStringLiteral(")) = ") +
@@ -145,6 +146,13 @@ QString valueOf(const Field& f) {
                           "QueryPerson.Name <> '')")
         .arg(QLatin1String(f.link), QLatin1String(f.linkKey), QLatin1String(f.expression),
              f.roles ? QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(f.roles) : QString());
+}
+
+bool namesAlbumField(const Node& node) {
+    if (node.kind == Node::Kind::Compare)
+        return QLatin1String(node.field->name).startsWith(QLatin1String("album."));
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [](const std::unique_ptr<Node>& child) { return namesAlbumField(*child); });
 }
 
 QString orderBy(const QList<OrderKey>& keys) {
@@ -192,7 +200,12 @@ Statement TracksStatement(const Node& query, const QList<OrderKey>& order, const
 Statement CountStatement(const Node& query) {
     Compiler c;
     Statement s;
-    s.sql = QStringLiteral("SELECT Count(*) AS [Count]") + kFrom + QStringLiteral(" WHERE ") + c.condition(query);
+    // A query of track fields only walks the tracks in the order they lie,
+    // each finding its album by the album's key (the unary + keeps the engine
+    // from walking the albums and looking each one's tracks up instead).
+    const QString from = namesAlbumField(query) ? kFrom
+                                                : QStringLiteral(" FROM Track INNER JOIN Album ON +Track.AlbumID = Album.AlbumID");
+    s.sql = QStringLiteral("SELECT Count(*) AS [Count]") + from + QStringLiteral(" WHERE ") + c.condition(query);
     s.parameters = c.parameters;
     return s;
 }

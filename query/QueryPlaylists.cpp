@@ -65,10 +65,37 @@ QList<TQueryTrack> ReadQueryTracks(DAODatabase& db, const query::Statement& stat
     return tracks;
 }
 
+namespace {
+
+// The indexes that keep a count quick on a large catalogue: each link
+// table by its person (a people comparison finds its people, then their
+// tracks or albums, without walking every link), and, when Track was read
+// whole by a run, the columns queries read of it, walked instead of its wide rows.
+QList<DAOIndex> queryIndexes(const DAODatabase& db, const query::Statement& every) {
+    QList<DAOIndex> indexes;
+    for (const query::Field& f : query::Fields()) {
+        if (f.kind != query::FieldKind::People)
+            continue;
+        DAOIndex byPerson{QLatin1String(f.link), {QStringLiteral("ArtistPersonID")}};
+        if (f.roles)
+            byPerson.columns << QStringLiteral("RoleID");
+        byPerson.columns << QLatin1String(f.linkKey);
+        indexes << byPerson;
+    }
+    QStringList trackColumns = db.ColumnsReadBy({every.sql}, QStringLiteral("Track"));
+    // By album first, so that a walk of the albums finds each one's tracks in it.
+    if (trackColumns.removeAll(QStringLiteral("AlbumID")) > 0)
+        indexes << DAOIndex{QStringLiteral("Track"), QStringList{QStringLiteral("AlbumID")} + trackColumns, true};
+    return indexes;
+}
+
+}  // namespace
+
 void ReadQueryTables(DAODatabase& db) {
     const query::Statement every = query::EveryFieldStatement();
     if (!db.HoldsTablesFor({every.sql}))
         db.LoadTablesFor({every.sql});
+    db.EnsureIndexes(queryIndexes(db, every));
 }
 
 int CountQueryTracks(DAODatabase& db, const QString& queryText, QString& error) {
