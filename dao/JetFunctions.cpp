@@ -52,7 +52,8 @@ const std::vector<QByteArray>& loweringToAscii() {
     static const std::vector<QByteArray> found = [] {
         std::vector<QByteArray> characters;
         for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-            if (QChar::toLower(c) == c)
+            // (U+0130 lowers to "i" and a combining dot with no single-character mapping.)
+            if (QChar::toLower(c) == c && !QChar::isUpper(c) && !QChar::isTitleCase(c))
                 continue;
             const QString lowered = QString::fromUcs4(&c, 1).toLower();
             if (std::any_of(lowered.begin(), lowered.end(), [](QChar l) { return l.unicode() < 0x80; }))

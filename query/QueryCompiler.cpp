@@ -9,6 +9,9 @@ namespace query {
 
 namespace {
 
+// Sets of owners joined into one, at most (the engine takes a few hundred).
+constexpr qsizetype kMaxOwnerSets = 100;
+
 const QString kFrom = QStringLiteral(" FROM Track INNER JOIN Album ON Track.AlbumID = Album.AlbumID");
 
 class Compiler {
@@ -17,8 +20,8 @@ public:
 
     QString condition(const Node& node) {
         switch (node.kind) {
-        case Node::Kind::And: return joined(node, QStringLiteral(" AND "), 0, node.children.size());
-        case Node::Kind::Or: return joined(node, QStringLiteral(" OR "), 0, node.children.size());
+        case Node::Kind::And: return allOf(node);
+        case Node::Kind::Or: return anyOf(node);
         case Node::Kind::Not: return QStringLiteral("(NOT ") + condition(*node.children.front()) + QLatin1Char(')');
         case Node::Kind::Compare: return comparison(node);
         }
@@ -26,16 +29,54 @@ public:
     }
 
 private:
-    // The operands halved, so a long chain nests only as deep as its logarithm.
-    QString joined(const Node& node, const QString& op, size_t from, size_t to) {
+    QString allOf(const Node& node) {
+        QStringList terms;
+        for (const auto& child : node.children) terms << condition(*child);
+        return halved(terms, QStringLiteral(" AND "), 0, terms.size());
+    }
+
+    // People comparisons among the operands that find tracks (or albums)
+    // through their people become one set, found once: each compared alone
+    // would be a set of its own, every one walked for each track.
+    QString anyOf(const Node& node) {
+        QStringList terms;
+        std::vector<bool> done(node.children.size(), false);
+        for (size_t i = 0; i < node.children.size(); ++i) {
+            if (done[i])
+                continue;
+            const Node& first = *node.children[i];
+            if (!findsOwners(first)) {
+                terms << condition(first);
+                continue;
+            }
+            QStringList owners;
+            for (size_t j = i; j < node.children.size() && owners.size() < kMaxOwnerSets; ++j) {
+                const Node& other = *node.children[j];
+                if (!done[j] && findsOwners(other) &&
+                    qstrcmp(other.field->expression, first.field->expression) == 0) {
+                    owners << ownersOf(other);
+                    done[j] = true;
+                }
+            }
+            terms << QStringLiteral("(%1 IN (%2))")
+                         .arg(QLatin1String(first.field->expression), owners.join(QStringLiteral(" UNION ALL ")));
+        }
+        return halved(terms, QStringLiteral(" OR "), 0, terms.size());
+    }
+
+    // The terms (made in the order they stand, so the parameters follow the
+    // ? marks) halved, so a long chain nests only as deep as its logarithm.
+    static QString halved(const QStringList& terms, const QString& op, qsizetype from, qsizetype to) {
         assert(to > from);
         if (to - from == 1)
-            return condition(*node.children[from]);
-        const size_t middle = from + (to - from) / 2;
-        // One after the other: the parameters follow the ? marks in order.
-        const QString left = joined(node, op, from, middle);
-        const QString right = joined(node, op, middle, to);
-        return QLatin1Char('(') + left + op + right + QLatin1Char(')');
+            return terms[from];
+        const qsizetype middle = from + (to - from) / 2;
+        return QLatin1Char('(') + halved(terms, op, from, middle) + op + halved(terms, op, middle, to) + QLatin1Char(')');
+    }
+
+    // A people comparison that holds for the owners of the people who pass.
+    static bool findsOwners(const Node& n) {
+        return n.kind == Node::Kind::Compare && n.field->kind == FieldKind::People && !(asksEmpty(n) && n.op == Op::Equal);
     }
 
     QString bind(const QVariant& v) {
@@ -90,17 +131,25 @@ private:
     // the field is empty, whether they hold any name). The people who pass
     // are found once, then the tracks or albums they are linked to.
     QString people(const Node& n) {
+        const QString holds = QStringLiteral("(%1 IN (%2))").arg(QLatin1String(n.field->expression), ownersOf(n));
+        return asksEmpty(n) && n.op == Op::Equal ? QStringLiteral("(NOT ") + holds + QLatin1Char(')') : holds;
+    }
+
+    QString ownersOf(const Node& n) {
         const QString name = QStringLiteral("QueryPerson.Name");
         QString persons = QStringLiteral("SELECT QueryPerson.ArtistPersonID FROM ArtistPerson AS QueryPerson WHERE ") +
                           presence(name, FieldKind::Text);
         if (!asksEmpty(n))
             persons += QStringLiteral(" AND ") + test(name, n);
-        QString owners = QStringLiteral("SELECT QueryLink.%1 FROM %2 AS QueryLink WHERE QueryLink.ArtistPersonID IN (%3)")
-                             .arg(QLatin1String(n.field->linkKey), QLatin1String(n.field->link), persons);
+        // The links are found through their people's index, except when
+        // every named person passes: walking the links is quicker then (the
+        // unary + keeps the engine from the index).
+        QString owners = QStringLiteral("SELECT QueryLink.%1 FROM %2 AS QueryLink WHERE %3QueryLink.ArtistPersonID IN (%4)")
+                             .arg(QLatin1String(n.field->linkKey), QLatin1String(n.field->link),
+                                  asksEmpty(n) ? QStringLiteral("+") : QString(), persons);
         if (n.field->roles)
             owners += QStringLiteral(" AND QueryLink.RoleID IN ") + QLatin1String(n.field->roles);
-        const QString holds = QStringLiteral("(%1 IN (%2))").arg(QLatin1String(n.field->expression), owners);
-        return asksEmpty(n) && n.op == Op::Equal ? QStringLiteral("(NOT ") + holds + QLatin1Char(')') : holds;
+        return owners;
     }
 
     // The comparison of a value that is there.

@@ -172,6 +172,28 @@ const std::vector<Case>& cases() {
              return anyOf(r.composers, [](auto& n) { return contains(n, "Ellington"); }) || !r.conductors.isEmpty();
          }},
         {"not track.artist ~ \"a\"", [](const Row& r) { return !anyOf(r.trackArtists, [](auto& n) { return contains(n, "a"); }); }},
+        // people fields joined by or (one set of tracks), beside albums' people, negated, asked whether empty
+        {"track.artist ~ \"davis\" or track.composer ~ \"ellington\" or album.artist ^= \"A\"", [](const Row& r) {
+             return anyOf(r.trackArtists, [](auto& n) { return contains(n, "davis"); }) ||
+                    anyOf(r.composers, [](auto& n) { return contains(n, "ellington"); }) ||
+                    anyOf(r.albumArtists, [](auto& n) { return startsWith(n, "A"); });
+         }},
+        {"not (track.artist ~ \"an\" or track.composer = \"\" or track.conductor ~ \"e\")", [](const Row& r) {
+             return !(anyOf(r.trackArtists, [](auto& n) { return contains(n, "an"); }) || r.composers.isEmpty() ||
+                      anyOf(r.conductors, [](auto& n) { return contains(n, "e"); }));
+         }},
+        {"track.conductor != \"\" or track.title ~ \"night\" or track.artist = \"\" or track.composer ~ \"Ö\"",
+         [](const Row& r) {
+             return !r.conductors.isEmpty() || contains(r.trackTitle, "night") || r.trackArtists.isEmpty() ||
+                    anyOf(r.composers, [](auto& n) { return contains(n, "ö"); });
+         }},
+        {"album.artist = \"\" or (track.composer ^= \"J\" and not track.artist ~ \"o\") or album.artist ~ \"s\"",
+         [](const Row& r) {
+             return r.albumArtists.isEmpty() ||
+                    (anyOf(r.composers, [](auto& n) { return startsWith(n, "J"); }) &&
+                     !anyOf(r.trackArtists, [](auto& n) { return contains(n, "o"); })) ||
+                    anyOf(r.albumArtists, [](auto& n) { return contains(n, "s"); });
+         }},
         {"track.bpm >= 120", [](const Row& r) { return r.bpm && *r.bpm >= 120; }},
         {"track.bpm = \"\"", [](const Row& r) { return !r.bpm; }},
         {"track.length < 120 or track.length > 500",
@@ -259,6 +281,34 @@ TEST_F(QueryAgainstRows, EveryQueryFindsTheTracksItsFieldsSay) {
         QString error;
         EXPECT_EQ(CountQueryTracks(*db_, c.query, error), want.size()) << c.query;
     }
+}
+
+// As the window counts: with the indexes its reading of the query's tables
+// makes, and again once a run has read Track whole (its query columns then
+// come from an index of their own).
+TEST_F(QueryAgainstRows, CountsWithTheQueryIndexesAgree) {
+    const auto countEach = [this](const char* state) {
+        ReadQueryTables(*db_);
+        for (const Case& c : cases()) {
+            QString error;
+            EXPECT_EQ(CountQueryTracks(*db_, c.query, error), expected(c.holds).size()) << c.query << " " << state;
+        }
+    };
+    const auto plan = [this](const QString& text) {
+        const query::Statement s = query::CountStatement(*query::Parse(text).root);
+        QList<DAOValue> values;
+        for (const QVariant& p : s.parameters) values << DAOValue::fromText(p.toString());
+        QStringList steps;
+        db_->ForEachRow("EXPLAIN QUERY PLAN " + s.sql, values,
+                        [&steps](const std::vector<DAOValue>& row) { steps << row.back().toText(); });
+        return steps.join('\n').toStdString();
+    };
+    countEach("after the query's tables were read");
+    EXPECT_NE(plan("track.composer ~ \"ellington\"").find("ixq_AuthorTrackLink_ArtistPersonID"), std::string::npos);
+    db_->LoadTablesFor({"SELECT * FROM Track"});
+    countEach("after Track was read whole");
+    EXPECT_NE(plan("track.length > 300").find("COVERING INDEX ixq_Track_AlbumID"), std::string::npos)
+        << plan("track.length > 300");
 }
 
 TEST_F(QueryAgainstRows, LongAndDeepQueriesRun) {
