@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOptionsSection = QStringLiteral("QueryPlaylists");
@@ -37,6 +39,14 @@ TQueryEditor::Count TQueryEditor::CountFor(const QString& queryText) {
     c.text = c.tracks == 1 ? QStringLiteral("1 track matches")
                            : QStringLiteral("%1 tracks match").arg(QLocale().toString(c.tracks));
     return c;
+}
+
+TQueryEditor::Span TQueryEditor::ErrorSpan(const QString& queryText, const Count& count) {
+    const int size = int(queryText.size());
+    if (count.errorPosition < 0 || size == 0)
+        return {};
+    const int start = std::min(count.errorPosition, size - 1);
+    return {start, std::clamp(count.errorLength, 1, size - start)};
 }
 
 QList<TSavedQuery> TQueryEditor::Saved() const { return ReadSavedQueries(*dm_.ProgramIni); }

@@ -20,6 +20,16 @@ public:
     };
     Count CountFor(const QString& queryText);
 
+    // The part of the query box to mark when the query is wrong: the place
+    // the count names, kept inside the text (something missing at the end
+    // marks the last character). Length 0: nothing to mark.
+    struct Span {
+        int start = 0;
+        int length = 0;
+        bool operator==(const Span&) const = default;
+    };
+    static Span ErrorSpan(const QString& queryText, const Count& count);
+
     QList<TSavedQuery> Saved() const;
     bool Save(const TSavedQuery& query);
     bool Delete(const QString& name);

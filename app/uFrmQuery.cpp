@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +25,23 @@ template <class W>
 W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
+}
+
+// Marks a part of the line edit's text, or none, without selecting it (a
+// selection would be replaced by the next key typed): the format reaches
+// the line edit as an input method's, placed from the cursor.
+void markText(QLineEdit* edit, const TQueryEditor::Span& span) {
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (span.length > 0) {
+        QTextCharFormat format;
+        format.setBackground(QColor(0xFF, 0xC8, 0xC8));
+        format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        format.setUnderlineColor(QColor(0xB0, 0x00, 0x00));
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, span.start - edit->cursorPosition(),
+                                                   span.length, format);
+    }
+    QInputMethodEvent event(QString(), attributes);
+    QCoreApplication::sendEvent(edit, &event);
 }
 
 }  // namespace
@@ -80,7 +100,12 @@ TFrmQuery::TFrmQuery(TQueryEditor& editor, TWindowRun run, QWidget* parent)
     CountDelay.setSingleShot(true);
     CountDelay.setInterval(150);
     connect(&CountDelay, &QTimer::timeout, this, &TFrmQuery::showCount);
-    connect(edQuery, &QLineEdit::textChanged, this, [this] { CountDelay.start(); });
+    connect(edQuery, &QLineEdit::textChanged, this, [this] {
+        // A mark placed on the text before this change would stand in the wrong place.
+        if (ErrorMark.length > 0)
+            showErrorMark({});
+        CountDelay.start();
+    });
     connect(cbSaved, &QComboBox::activated, this, &TFrmQuery::loadSaved);
     connect(btnSave, &QPushButton::clicked, this, &TFrmQuery::save);
     connect(btnDelete, &QPushButton::clicked, this, &TFrmQuery::remove);
@@ -93,13 +118,20 @@ TFrmQuery::TFrmQuery(TQueryEditor& editor, TWindowRun run, QWidget* parent)
 void TFrmQuery::showCount() {
     if (edQuery->text().trimmed().isEmpty()) {
         lblCount->setText(QStringLiteral("Type a query."));
+        showErrorMark({});
         return;
     }
     const TQueryEditor::Count c = editor_.CountFor(edQuery->text());
     lblCount->setText(c.text);
+    showErrorMark(TQueryEditor::ErrorSpan(edQuery->text(), c));
     lblCount->setStyleSheet(c.tracks < 0 ? QStringLiteral("color: #B00000;") : QString());
     if (c.errorPosition >= 0 && !edQuery->hasSelectedText())
         edQuery->setToolTip(c.text);
+}
+
+void TFrmQuery::showErrorMark(const TQueryEditor::Span& span) {
+    ErrorMark = span;
+    markText(edQuery, span);
 }
 
 void TFrmQuery::fillSaved(const QString& currentName) {

@@ -42,9 +42,12 @@ public:
     QPushButton *btnSave, *btnDelete, *btnWrite;
     QCheckBox* chkKeepFresh;
     QTimer CountDelay;  // the count waits for a pause in the typing
+    // The part of the query box marked as wrong (length 0: none).
+    TQueryEditor::Span ErrorMark;
 
 private:
     void showCount();
+    void showErrorMark(const TQueryEditor::Span& span);
     void loadSaved(int index);
     void fillSaved(const QString& current);
     TSavedQuery current() const;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,65 @@ TEST_F(QueryWindow, CountsAsTheUserTypes) {
     EXPECT_EQ(form.lblCount->text(), live == 1 ? QString("1 track matches") : QString("%1 tracks match").arg(live));
     QDir().mkpath(buildDir() + "/screenshots");
     form.grab().save(buildDir() + "/screenshots/query-window.png");
+}
+
+// The place of the error, as the query box marks it: the parser's place,
+// kept inside the text.
+TEST(QueryErrorSpan, ThePlaceTheParserNamesInsideTheText) {
+    struct Case {
+        const char* query;
+        TQueryEditor::Span span;
+    };
+    const Case cases[] = {
+        {"album.genre = \"Ja", {14, 1}},            // the quote that opens a text never closed
+        {"album.yeer = 1960", {0, 10}},             // the unknown field
+        {"album.year = 1960 andd track.live", {18, 4}},
+        {"album.genre =", {12, 1}},                 // the value missing at the end: the last character
+        {"album.genre = \"Jazz\"", {0, 0}},        // right: nothing
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.query);
+        TQueryEditor::Count count;
+        const query::ParseResult parsed = query::Parse(text);
+        if (!parsed.ok()) {
+            count.errorPosition = parsed.error.position;
+            count.errorLength = parsed.error.length;
+        }
+        const TQueryEditor::Span span = TQueryEditor::ErrorSpan(text, count);
+        EXPECT_EQ(span.start, c.span.start) << c.query;
+        EXPECT_EQ(span.length, c.span.length) << c.query;
+    }
+}
+
+// Pixels of the mark's background in the query box.
+int markedPixels(QLineEdit* edit) {
+    const QImage image = edit->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == QColor(0xFF, 0xC8, 0xC8);
+    return n;
+}
+
+TEST_F(QueryWindow, MarksThePlaceOfTheErrorInTheQueryBox) {
+    TQueryEditor editor(f.dm);
+    TFrmQuery form(editor, recorded());
+    form.show();
+    QTest::keyClicks(form.edQuery, "album.year = 1960 andd track.live");
+    ASSERT_TRUE(waitFor([&] { return form.lblCount->text().startsWith("Column"); }));
+    EXPECT_EQ(form.ErrorMark, (TQueryEditor::Span{18, 4}));
+    EXPECT_GT(markedPixels(form.edQuery), 40);
+    // The text typed so far is still there and typing goes on after it.
+    EXPECT_FALSE(form.edQuery->hasSelectedText());
+    EXPECT_EQ(form.edQuery->cursorPosition(), form.edQuery->text().size());
+    QDir().mkpath(buildDir() + "/screenshots");
+    form.grab().save(buildDir() + "/screenshots/query-window-error.png");
+    // Put right, the mark goes.
+    form.edQuery->setCursorPosition(22);
+    QTest::keyClick(form.edQuery, Qt::Key_Backspace);
+    ASSERT_TRUE(waitFor([&] { return form.lblCount->text().endsWith("match"); })) << form.lblCount->text().toStdString();
+    EXPECT_EQ(form.edQuery->text(), "album.year = 1960 and track.live");
+    EXPECT_EQ(form.ErrorMark.length, 0);
+    EXPECT_EQ(markedPixels(form.edQuery), 0);
 }
 
 TEST_F(QueryWindow, SavesQueriesAndWritesTheirPlaylists) {
