@@ -162,6 +162,7 @@ void TPlaylistOutput::clearLines() {
     coverAlbum_ = 0;
     coverSource_.clear();
     coverFailures_.clear();
+    coverPlaced_ = false;
 }
 
 // The designed name unless a template is chosen; a name too long for the
@@ -304,6 +305,13 @@ void TPlaylistOutput::SetAlbumCover(int AlbumID, const QString& pictureFile, con
     coverSource_ = pictureFile;
 }
 
+void TPlaylistOutput::PlaceCover() {
+    const QString cover = writeCover();
+    if (!cover.isEmpty())
+        for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
+    coverPlaced_ = true;
+}
+
 QString TPlaylistOutput::CoverFileName(const QString& playlistFile, const QString& pictureFile) {
     const QString playlistName = playlistNamePart(playlistFile);
     const qsizetype dot = playlistName.lastIndexOf(QLatin1Char('.'));
@@ -440,9 +448,8 @@ bool TPlaylistOutput::SavePlaylistFile() {
                                M3UFileName);
         return false;
     }
-    const QString cover = writeCover();
-    if (!cover.isEmpty())
-        for (TPlaylistEntry& entry : Entries) entry.Cover = cover;
+    if (!coverPlaced_)
+        PlaceCover();
     QString error;
     const bool saved = KeepsEntries() ? ReplaceFileContents(M3UFileName, EncodedFile(Encoding), error)
                                       : ReplaceFileContents(M3UFileName, plainFileBytes(Encoding), error);

@@ -81,6 +81,10 @@ public:
     // A picture the catalogue names that could not be made (`failure` says
     // why) is a notice where the playlist would have had it as its cover.
     void SetAlbumCover(int AlbumID, const QString& pictureFile, const QString& failure = QString());
+    // Puts the cover beside the playlist and names it in the entries now, so
+    // the file's bytes can be compared with those on disk before it is saved;
+    // SavePlaylistFile then leaves the cover as it is.
+    void PlaceCover();
     // Copies the track's file into the selected folder unless a file of its
     // name is there. The copies run in the background; FilesCopied counts
     // them once the file is saved, reported or released.
@@ -148,6 +152,7 @@ private:
     int coverAlbum_ = 0;
     QString coverSource_;
     QHash<int, QString> coverFailures_;  // albums whose picture could not be made, and why
+    bool coverPlaced_ = false;
     QString unread_;  // what of the file could not be read ("albums", ...); "" when nothing
     bool kept_ = false;  // the file was left as it was
     std::vector<TAudioCopyFailure> copyFailures_;

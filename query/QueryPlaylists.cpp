@@ -239,6 +239,8 @@ void TQueryPlaylistRun::writePlaylist(const TQueryPlaylistRequest& r, const QStr
     try {
         output.OpenPlaylistFile(name);
         addTracks(output, r, tracks);
+        setCover(output, tracks);
+        output.PlaceCover();
         QByteArray old;
         QString error;
         const bool unchanged = QFileInfo(output.M3UFileName).isFile() &&
@@ -290,6 +292,26 @@ void TQueryPlaylistRun::addTracks(TPlaylistOutput& output, const TQueryPlaylistR
         if (copies)
             output.CopyAudioFile(local);
     }
+}
+
+// A playlist of one album's tracks gets that album's picture as its cover,
+// as the album run gives it (in the formats that name a cover). Tracks of
+// several albums get none: no one album's picture stands for them.
+void TQueryPlaylistRun::setCover(TPlaylistOutput& output, const QList<TQueryTrack>& tracks) {
+    if (tracks.isEmpty() || !output.Choices.WantsTrackDetails())
+        return;
+    const int AlbumID = tracks.first().AlbumID;
+    if (std::any_of(tracks.begin(), tracks.end(), [AlbumID](const TQueryTrack& t) { return t.AlbumID != AlbumID; }))
+        return;
+    TAlbumItem album;
+    try {
+        if (!LoadAlbumWithoutLookups(db_, AlbumID, album, folders_))
+            return;
+    } catch (const std::exception& e) {
+        reporter_.WriteToLog(kLog, QStringLiteral("Failed to read the picture of AlbumID %1: %2").arg(AlbumID).arg(e.what()));
+        return;
+    }
+    output.SetAlbumCover(AlbumID, album.ImageFn(), album.ErrorMsg());
 }
 
 // Each album's paths are read once, by the album run's own rule for them.

@@ -70,6 +70,7 @@ private:
     void writePlaylist(const TQueryPlaylistRequest& request, const QString& name, const QList<TQueryTrack>& tracks,
                        TQueryPlaylistResult& result);
     void addTracks(TPlaylistOutput& output, const TQueryPlaylistRequest& request, const QList<TQueryTrack>& tracks);
+    void setCover(TPlaylistOutput& output, const QList<TQueryTrack>& tracks);
     const QHash<int, QString>& albumPaths(int AlbumID);
     const TTrackDetails* details(int AlbumID, int TrackID);
     TPlaylistChoices choicesFor(const TQueryPlaylistRequest& request) const;

@@ -157,6 +157,57 @@ bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     return done();
 }
 
+// A query playlist of one album's tracks has the album's cover as the album
+// run gives it (the same bytes, the same picture beside it); of several
+// albums, none; written again unchanged, neither is touched.
+TEST_F(QueryCommandLine, OneAlbumsTracksGetItsCover) {
+    const QList<Output> outputs = {{"extm3u", "absolute", ".m3u"}, {"m3u8", "from-playlist", ".m3u8"},
+                                   {"xspf", "from-playlist", ".xspf"}};
+    int n = 0;
+    for (const Output& o : outputs) {
+        const QStringList common = {"--name", "Cover", "--format", o.format, "--path", o.path};
+        // The first album whose run names a cover.
+        QString albums, expectedCover;
+        int album = 0;
+        for (int id = 1; id <= 6 && expectedCover.isEmpty(); ++id) {
+            albums = folder(QString("albums%1-%2").arg(n).arg(id));
+            const CliResult r =
+                run(QStringList{"--action", "selected-albums", "--selected", QString("Album,%1").arg(id), "--folder", albums} +
+                    common);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            for (const QString& file : QDir(albums).entryList(QDir::Files))
+                if (file.startsWith("Cover.") && file != QString("Cover") + o.extension)
+                    expectedCover = file, album = id;
+        }
+        ASSERT_FALSE(expectedCover.isEmpty()) << o.format;
+        const QByteArray expected = readFile(albums + "/Cover" + o.extension);
+        ASSERT_TRUE(expected.contains(expectedCover.toUtf8())) << o.format;
+
+        const QString query = folder(QString("query%1").arg(n++));
+        const QStringList args = QStringList{"--query", QString("album.id = %1 and track.length > 0").arg(album),
+                                             "--folder", query} + common;
+        ASSERT_EQ(run(args).exitCode, 0);
+        EXPECT_EQ(readFile(query + "/Cover" + o.extension), expected) << o.format;
+        EXPECT_EQ(readFile(query + "/" + expectedCover), readFile(albums + "/" + expectedCover)) << o.format;
+        const Stamp playlist = stampOf(query + "/Cover" + o.extension), cover = stampOf(query + "/" + expectedCover);
+        const CliResult again = run(args);
+        EXPECT_TRUE(again.out.contains("unchanged")) << again.out.toStdString();
+        EXPECT_TRUE(stampOf(query + "/Cover" + o.extension) == playlist) << o.format;
+        EXPECT_TRUE(stampOf(query + "/" + expectedCover) == cover) << o.format;
+
+        // Tracks of two albums: no cover.
+        const QString mixed = folder(QString("mixed%1").arg(n));
+        ASSERT_EQ(run(QStringList{"--query", QString("album.id = %1 or album.id = %2").arg(album).arg(album % 6 + 1),
+                                  "--folder", mixed} + common)
+                      .exitCode,
+                  0);
+        EXPECT_EQ(QDir(mixed).entryList(QDir::Files).filter(QRegularExpression("^Cover\\.(jpg|png|gif|bmp)$")),
+                  QStringList())
+            << o.format;
+        EXPECT_FALSE(readFile(mixed + "/Cover" + o.extension).contains(expectedCover.toUtf8())) << o.format;
+    }
+}
+
 TEST_F(QueryCommandLine, WatchWritesAgainOnlyWhatChanged) {
     const QString out = folder("watched");
     ASSERT_EQ(run({"--query", "album.id <= 3", "--save", "Early", "--folder", out}).exitCode, 0);
