@@ -14,6 +14,18 @@ constexpr qsizetype kMaxOwnerSets = 100;
 
 const QString kFrom = QStringLiteral(" FROM Track INNER JOIN Album ON Track.AlbumID = Album.AlbumID");
 
+// The pattern of the texts that start with `prefix`.
+QString globPrefix(const QString& prefix) {
+    QString pattern;
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern + QLatin1Char('*');
+}
+
 class Compiler {
 public:
     QList<QVariant> parameters;
@@ -104,6 +116,10 @@ private:
         const QString present = presence(v, n.field->kind);
         if (asksEmpty(n))
             return n.op == Op::Equal ? QStringLiteral("(NOT ") + present + QLatin1Char(')') : present;
+        // A number worked out of a column (a year from the release text) is
+        // worked out once: its test is unknown, so 0, just when it is absent.
+        if (n.field->kind != FieldKind::Text && v.startsWith(QLatin1Char('(')))
+            return QStringLiteral("COALESCE(") + test(v, n) + QStringLiteral(", 0)");
         return QStringLiteral("(") + present + QStringLiteral(" AND ") + test(v, n) + QLatin1Char(')');
     }
 
@@ -171,11 +187,10 @@ private:
             // As LCase folds every script's letters, the same way as the value here.
             return QStringLiteral("ContainsAnyCase(") + v + QStringLiteral(", ") + bind(n.value.text.toLower()) +
                    QStringLiteral(") = 1");
-        case Op::StartsWith: {
-            const QString length = bind(n.value.text);
-            return QStringLiteral("substr(") + v + QStringLiteral(", 1, length(") + length + QStringLiteral(")) = ") +
-                   bind(n.value.text);
-        }
+        case Op::StartsWith:
+            // GLOB compares characters exactly, as written; the value's own
+            // wildcards are put in brackets, where they stand for themselves.
+            return v + QStringLiteral(" GLOB ") + bind(globPrefix(n.value.text));
         case Op::Range: {
             const QString low = bindValue(n.value);
             return v + QStringLiteral(" BETWEEN ") + low + QStringLiteral(" AND ") + bindValue(n.high);

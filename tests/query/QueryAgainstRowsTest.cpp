@@ -321,11 +321,14 @@ TEST_F(QueryAgainstRows, LongAndDeepQueriesRun) {
 }
 
 TEST_F(QueryAgainstRows, HostileTextIsOnlyCompared) {
-    const QStringList texts = {"x'; DROP TABLE Track; --", "\\\" OR 1=1 --", "') OR ('1'='1", "[Index]", "%", "_"};
+    const QStringList texts = {"x'; DROP TABLE Track; --", "\\\" OR 1=1 --", "') OR ('1'='1", "[Index]", "%", "_",
+                               "*", "?", "[A-Z]*"};
     for (const QString& t : texts) {
         QString escaped = t;
         escaped.replace("\\", "\\\\").replace("\"", "\\\"");
-        EXPECT_TRUE(found("track.title = \"" + escaped + "\" or album.title ~ \"" + escaped + "\"").isEmpty())
+        EXPECT_TRUE(found("track.title = \"" + escaped + "\" or album.title ~ \"" + escaped + "\" or track.title ^= \"" +
+                          escaped + "\" or track.artist ^= \"" + escaped + "\"")
+                        .isEmpty())
             << t.toStdString();
     }
     QString error;
