@@ -69,8 +69,9 @@ namespace {
 
 // The indexes that keep a count quick on a large catalogue: each link
 // table by its person (a people comparison finds its people, then their
-// tracks or albums, without walking every link), and, when Track was read
-// whole by a run, the columns queries read of it, walked instead of its wide rows.
+// tracks or albums, without walking every link), each track's album by the
+// track, and, when Track was read whole by a run, the columns queries read
+// of it, walked instead of its wide rows.
 QList<DAOIndex> queryIndexes(const DAODatabase& db, const query::Statement& every) {
     QList<DAOIndex> indexes;
     for (const query::Field& f : query::Fields()) {
@@ -86,6 +87,8 @@ QList<DAOIndex> queryIndexes(const DAODatabase& db, const query::Statement& ever
     // By album first, so that a walk of the albums finds each one's tracks in it.
     if (trackColumns.removeAll(QStringLiteral("AlbumID")) > 0)
         indexes << DAOIndex{QStringLiteral("Track"), QStringList{QStringLiteral("AlbumID")} + trackColumns, true};
+    // The tracks a people comparison finds find their albums without their rows.
+    indexes << DAOIndex{QStringLiteral("Track"), {QStringLiteral("TrackID"), QStringLiteral("AlbumID")}};
     return indexes;
 }
 
