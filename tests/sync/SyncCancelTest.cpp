@@ -34,17 +34,6 @@ private:
     int files_;
 };
 
-TSyncOutcome syncOnce(const QList<TSyncGroup>& groups, const TSyncOptions& options, TRunReporter& reporter) {
-    TSyncManifest manifest;
-    QString error;
-    EXPECT_TRUE(manifest.Load(options.Target, error)) << error;
-    TSyncOutcome outcome;
-    outcome.Plan = MakeSyncPlan(groups, manifest, options);
-    TSyncExecutor executor(options, reporter);
-    outcome.Result = executor.Run(outcome.Plan);
-    return outcome;
-}
-
 // Every file below the target is the manifest's, written (not pending), of
 // the recorded size and its source's bytes; every recorded file is there.
 void expectTrueToTheDevice(const QString& target, const QString& when) {
@@ -99,7 +88,7 @@ TEST(SyncCancel, StoppedAfterSomeFilesTheDeviceIsWholeAndTheNextSyncCarriesOn) {
     int copied = 0;
     for (const int cancelAfter : {4, 12}) {
         CancelAfter reporter(cancelAfter);
-        const TSyncOutcome outcome = syncOnce(groups, options, reporter);
+        const TSyncOutcome outcome = synctest::SyncOnce(groups, options, reporter);
         const QString when = QString("cancelled after %1 files").arg(cancelAfter);
         EXPECT_TRUE(outcome.Result.Stopped) << when;
         EXPECT_GE(outcome.Result.Copied, cancelAfter) << when;
@@ -111,7 +100,7 @@ TEST(SyncCancel, StoppedAfterSomeFilesTheDeviceIsWholeAndTheNextSyncCarriesOn) {
     }
 
     RecordingReporter reporter;
-    const TSyncOutcome outcome = syncOnce(groups, options, reporter);
+    const TSyncOutcome outcome = synctest::SyncOnce(groups, options, reporter);
     EXPECT_FALSE(outcome.Result.Stopped);
     EXPECT_EQ(outcome.Result.Copied, total - copied) << "the rest, and only the rest";
     EXPECT_EQ(outcome.Result.PlaylistsWritten, 3);

@@ -47,17 +47,6 @@ TSyncTrack track(const QString& source, int number, const QString& title) {
     return t;
 }
 
-TSyncOutcome syncOnce(const QList<TSyncGroup>& groups, const TSyncOptions& options, RecordingReporter& reporter) {
-    TSyncManifest manifest;
-    QString error;
-    EXPECT_TRUE(manifest.Load(options.Target, error)) << error;
-    TSyncOutcome outcome;
-    outcome.Plan = MakeSyncPlan(groups, manifest, options);
-    TSyncExecutor executor(options, reporter);
-    outcome.Result = executor.Run(outcome.Plan);
-    return outcome;
-}
-
 }  // namespace
 
 TEST(SyncConversion, WhatTheDeviceCannotPlayIsConvertedAndNamedSoByThePlaylists) {
@@ -73,7 +62,7 @@ TEST(SyncConversion, WhatTheDeviceCannotPlayIsConvertedAndNamedSoByThePlaylists)
     options.Plays = {".mp3"};
     options.Convert = {"mp3", 128};
     RecordingReporter reporter;
-    TSyncOutcome outcome = syncOnce(groups, options, reporter);
+    TSyncOutcome outcome = synctest::SyncOnce(groups, options, reporter);
     EXPECT_EQ(outcome.Plan.Conversions(), 2);
     EXPECT_EQ(outcome.Result.Copied, 2) << "the tone converted, the MP3 copied";
     EXPECT_EQ(probe(options.Target + "/Sine/Tones/01 One.mp3"), "mp3");
@@ -87,20 +76,20 @@ TEST(SyncConversion, WhatTheDeviceCannotPlayIsConvertedAndNamedSoByThePlaylists)
         << "the playlist names what the device holds (the broken one once it converts)";
 
     // Unchanged sources: the converted file is reused.
-    outcome = syncOnce(groups, options, reporter);
+    outcome = synctest::SyncOnce(groups, options, reporter);
     EXPECT_EQ(outcome.Plan.Count(TSyncStep::Keep), 2);
     EXPECT_EQ(outcome.Plan.Conversions(), 1) << "only the one that failed is tried again";
 
     // Opus only: lossy is not made lossy again unless asked for.
     options.Plays = {".opus"};
     options.Convert = {"opus", 0};
-    outcome = syncOnce(groups, options, reporter);
+    outcome = synctest::SyncOnce(groups, options, reporter);
     EXPECT_EQ(outcome.Plan.NotPlayable, QStringList{mp3});
     EXPECT_EQ(probe(options.Target + "/Sine/Tones/01 One.opus"), "opus");
     EXPECT_FALSE(QFileInfo::exists(options.Target + "/Sine/Tones/01 One.mp3")) << "the sync's own MP3 is no longer wanted";
     EXPECT_FALSE(QFileInfo::exists(options.Target + "/Sine/Tones/02 Two.mp3"));
     options.LossyToLossy = true;
-    outcome = syncOnce(groups, options, reporter);
+    outcome = synctest::SyncOnce(groups, options, reporter);
     EXPECT_EQ(probe(options.Target + "/Sine/Tones/02 Two.opus"), "opus");
     EXPECT_EQ(synctest::PlaylistLines(options.Target + "/Tones.m3u8"),
               (QStringList{"Sine/Tones/01 One.opus", "Sine/Tones/02 Two.opus"}));

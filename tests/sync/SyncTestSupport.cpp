@@ -47,6 +47,17 @@ QMap<QString, QString> TreeState(const QString& folder) {
     return state;
 }
 
+TSyncOutcome SyncOnce(const QList<TSyncGroup>& groups, const TSyncOptions& options, TRunReporter& reporter) {
+    TSyncManifest manifest;
+    QString error;
+    EXPECT_TRUE(manifest.Load(options.Target, error)) << error;
+    TSyncOutcome outcome;
+    outcome.Plan = MakeSyncPlan(groups, manifest, options);
+    TSyncExecutor executor(options, reporter);
+    outcome.Result = executor.Run(outcome.Plan);
+    return outcome;
+}
+
 QStringList PlaylistLines(const QString& playlist) {
     QStringList lines;
     for (const QString& line : QString::fromUtf8(zemtest::readFile(playlist)).split(QRegularExpression("\r?\n")))

@@ -1,6 +1,9 @@
 #pragma once
 // What the sync tests share: a generated catalogue with its audio files, a
-// FAT image read and written through mtools, and a look at a target folder.
+// FAT image read and written through mtools, a look at a target folder, and
+// one sync of groups made by the test.
+
+#include "sync/DeviceSync.h"
 
 #include <QMap>
 #include <QString>
@@ -28,6 +31,11 @@ QMap<QString, QString> TreeState(const QString& folder);
 
 // The lines of a playlist at the target's top that name files.
 QStringList PlaylistLines(const QString& playlist);
+
+// One sync of the groups onto the options' target, planned against the
+// target's manifest, as the command line and the window run it after reading
+// the catalogue.
+TSyncOutcome SyncOnce(const QList<TSyncGroup>& groups, const TSyncOptions& options, TRunReporter& reporter);
 
 // A FAT32 image made with mkfs.fat, written and listed with mtools.
 class FatImage {
