@@ -2,6 +2,7 @@
 // each value still gets a playlist of its own, under a name the target takes.
 #include "query/QueryPlaylists.h"
 #include "tests/dao/JetTestSupport.h"
+#include "tests/query/RowTextReporter.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -12,18 +13,6 @@
 using namespace jettest;
 
 namespace {
-
-class Rows : public TRunReporter {
-public:
-    void ShowRow(const TResultRow& row) override {
-        rows << QString("%1 %2 %3").arg(int(row.Kind)).arg(row.Result, row.Place);
-    }
-    void ShowProgress(const TRunProgress&) override {}
-    bool AskAppend(const QString&) override { return true; }  // a query playlist is replaced all the same
-    void ShowRunError(const QString& a, const QString& b) override { rows << a + " " + b; }
-    bool StopRequested() const override { return false; }
-    QStringList rows;
-};
 
 TEST(QueryGroupNames, EveryValueGetsAPlaylistUnderANameTheTargetTakes) {
     QTemporaryDir dir;
@@ -48,7 +37,7 @@ TEST(QueryGroupNames, EveryValueGetsAPlaylistUnderANameTheTargetTakes) {
     for (const bool windows : {false, true}) {
         const QString out = dir.path() + (windows ? "/windows" : "/linux");
         QDir().mkpath(out);
-        Rows rows;
+        RowTextReporter rows;
         TQueryPlaylistRun run(*db, TCatalogueFolders{}, rows);
         TQueryPlaylistRequest request;
         request.Query = "track.number >= 1";

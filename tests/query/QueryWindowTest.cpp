@@ -6,6 +6,7 @@
 #include "app/uFrmQuery.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/dao/JetTestSupport.h"
+#include "tests/query/RowTextReporter.h"
 #include "tools/jet/CatalogueGenerator.h"
 
 #include <QCheckBox>
@@ -27,18 +28,6 @@
 using namespace zemtest;
 
 namespace {
-
-class RecordingReporter : public TRunReporter {
-public:
-    void ShowRow(const TResultRow& row) override {
-        rows << QString("%1 %2 %3").arg(int(row.Kind)).arg(row.Result, row.Place);
-    }
-    void ShowProgress(const TRunProgress&) override {}
-    bool AskAppend(const QString&) override { return true; }  // a query playlist is replaced all the same
-    void ShowRunError(const QString& a, const QString& b) override { rows << a + " " + b; }
-    bool StopRequested() const override { return false; }
-    QStringList rows;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
     QDeadlineTimer deadline(ms);
@@ -90,7 +79,7 @@ protected:
     }
     DataModuleFixture f;
     QTemporaryDir dir;
-    RecordingReporter reporter;
+    RowTextReporter reporter;
 };
 
 TEST_F(QueryWindow, CountsAsTheUserTypes) {
